@@ -1,0 +1,32 @@
+#include "app/api/api_commands.h"
+#include "app/api/command_table.h"
+#include "app/content/content_commands.h"
+#include "app/fs/fs_commands.h"
+#include "app/shell/boot_state_commands.h"
+#include "app/store/manifest.h"
+#include "app/store/search_commands.h"
+#include "app/store/store_commands.h"
+
+namespace tessaron::api {
+
+namespace {
+// Relocation lives in the file layer but must load and write manifests of the store.
+fs::ManifestHooks manifestHooksFor(Context& ctx) {
+  return fs::ManifestHooks{
+      [&ctx](const std::string& path) { return store::loadManifest(ctx, path); },
+      [&ctx](const Json& manifest, const std::string& path) { store::writeManifest(ctx, manifest, path); }};
+}
+}  // namespace
+
+CommandTable buildCommandTable() {
+  CommandTable table;
+  registerApiCommands(table);
+  content::registerContentCommands(table);
+  fs::registerFsCommands(table, manifestHooksFor);
+  shell::registerBootStateCommands(table);
+  store::registerStoreCommands(table);
+  store::registerSearchCommands(table);
+  return table;
+}
+
+}  // namespace tessaron::api

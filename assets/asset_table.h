@@ -1,0 +1,28 @@
+#pragma once
+// The user interface compiled into the executable: every built file, Brotli-compressed,
+// found by exact URL path through a perfect hash generated at build time. Nothing is
+// read from disk and no network is needed.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaron::assets {
+
+struct Asset {
+  std::string_view path;
+  std::string contentType;
+  std::string body;  // decompressed
+};
+
+// "/" means "/index.html". nullopt for a path that is not in the table.
+std::optional<Asset> findAsset(std::string_view urlPath);
+// Content type by file extension; "application/octet-stream" for unknown ones.
+std::string contentTypeFor(std::string_view path);
+std::size_t assetCount();
+
+// The security policy sent with every HTML page. `connectExtra` lists further origins
+// the page may connect to (the service, the command channel).
+std::string contentSecurityPolicy(const std::string& connectExtra);
+
+}  // namespace tessaron::assets

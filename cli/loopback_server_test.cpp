@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/api/runtime.h"
+#include "assets/asset_table.h"
+#include "cli/loopback_server.h"
+
+namespace tessaron::cli {
+namespace {
+
+TEST(AssetTable, LookupHitMissAndRoot) {
+  auto index = assets::findAsset("/index.html");
+  ASSERT_TRUE(index) << "the built interface must be embedded";
+  EXPECT_EQ(index->contentType, "text/html; charset=utf-8");
+  EXPECT_NE(index->body.find("<div id=\"root\"></div>"), std::string::npos);
+  auto root = assets::findAsset("/");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->body, index->body);
+  EXPECT_TRUE(assets::findAsset("/icon.svg"));
+  for (const char* miss : {"/nope.js", "/index.htm", "/index.html/", "", "/assets/", "//index.html"})
+    EXPECT_FALSE(assets::findAsset(miss)) << miss;
+  const std::pair<const char*, const char*> types[] = {
+      {"/a.js", "text/javascript; charset=utf-8"}, {"/a.mjs", "text/javascript; charset=utf-8"},
+      {"/a.css", "text/css; charset=utf-8"}, {"/a.woff2", "font/woff2"}, {"/a.svg", "image/svg+xml"},
+      {"/a.bin", "application/octet-stream"}};
+  for (const auto& [path, type] : types) EXPECT_EQ(assets::contentTypeFor(path), type) << path;
+}
+
+TEST(AssetTable, PolicyAllowsExactlyTheInlineScripts) {
+  const auto csp = assets::contentSecurityPolicy("http://127.0.0.1:8765");
+  EXPECT_NE(csp.find("script-src 'self' 'wasm-unsafe-eval' 'sha256-"), std::string::npos) << csp;
+  EXPECT_EQ(csp.find("script-src 'self' 'unsafe-inline'"), std::string::npos) << "inline scripts are allowed by hash only";
+  EXPECT_NE(csp.find("connect-src 'self' http://127.0.0.1:8765"), std::string::npos);
+  EXPECT_NE(csp.find("object-src 'none'; base-uri 'none'"), std::string::npos);
+}
+
+class ServerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("tessaron-cli-" + std::to_string(::getpid()));
+    api::RuntimeOptions options;
+    options.dataDir = (dir_ / "appdata").string();
+    options.library = (dir_ / "library").string();
+    runtime_ = std::make_unique<api::Runtime>(options);
+    server_ = std::make_unique<LoopbackServer>(*runtime_, ServerOptions{0, ""}, "secret-token");
+    port_ = server_->bind();
+    thread_ = std::thread([this] { server_->listen(); });
+  }
+  void TearDown() override {
+    server_->stop();
+    thread_.join();
+    server_.reset();
+    runtime_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  httplib::Result post(const httplib::Headers& headers, const std::string& body) {
+    httplib::Client client("127.0.0.1", port_);
+    return client.Post("/invoke", headers, body, "application/json");
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<api::Runtime> runtime_;
+  std::unique_ptr<LoopbackServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+TEST_F(ServerFixture, GuardsEveryApiRequest) {
+  const std::string hostOk = "127.0.0.1:" + std::to_string(port_);
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"no token", {{"Host", hostOk}}, R"({"command":"api.version"})", 403},
+      {"wrong token", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-tokeN"}}, R"({"command":"api.version"})", 403},
+      {"rebinding host", {{"Host", "evil.example:" + std::to_string(port_)}, {"X-Tessaron-Token", "secret-token"}},
+       R"({"command":"api.version"})", 403},
+      {"cross origin", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}, {"Origin", "http://evil.example"}},
+       R"({"command":"api.version"})", 403},
+      {"cookie token", {{"Host", hostOk}, {"Cookie", "a=b; tessaron_token=secret-token"}}, R"({"command":"api.version"})", 200},
+      {"malformed", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}}, "{oops", 400},
+      {"unknown command", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}}, R"({"command":"x.y"})", 404},
+      {"command failure", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}}, R"({"command":"fs.fsReadText","args":{}})", 400},
+      {"ok", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}}, R"({"command":"api.version"})", 200},
+  };
+  for (const auto& c : cases) {
+    auto res = post(c.headers, c.body);
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+  }
+  auto res = post({{"X-Tessaron-Token", "secret-token"}}, R"({"command":"api.version"})");
+  EXPECT_EQ(Json::parse(res->body), Json({{"result", "1.8.2"}}));
+}
+
+TEST_F(ServerFixture, ServesTheShellWithPolicyAndHandsOverTheToken) {
+  httplib::Client client("127.0.0.1", port_);
+  auto page = client.Get("/?token=secret-token");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+  EXPECT_NE(page->get_header_value("Set-Cookie").find("tessaron_token=secret-token; HttpOnly; SameSite=Strict"),
+            std::string::npos);
+  auto wrong = client.Get("/?token=guess");
+  EXPECT_FALSE(wrong->has_header("Set-Cookie"));
+  EXPECT_EQ(client.Get("/missing.js")->status, 404);
+}
+
+}  // namespace
+}  // namespace tessaron::cli

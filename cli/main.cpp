@@ -1,0 +1,108 @@
+// tessaron — the command-line front end: browser mode (`serve`) and scripting (`invoke`).
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+#include <optional>
+
+#include "app/api/command_error.h"
+#include "app/api/runtime.h"
+#include "cli/loopback_server.h"
+
+namespace {
+
+tessaron::cli::LoopbackServer* activeServer = nullptr;
+
+void onSignal(int) {
+  if (activeServer) activeServer->stop();
+}
+
+tessaron::api::RuntimeOptions runtimeOptions(const std::string& dataDir, const std::string& library, bool memory) {
+  tessaron::api::RuntimeOptions options;
+  options.dataDir = dataDir;
+  if (!library.empty()) options.library = library;
+  options.memory = memory;
+  return options;
+}
+
+int runInvoke(const tessaron::api::RuntimeOptions& options, const std::string& command, const std::string& argsText) {
+  using tessaron::Json;
+  try {
+    Json args = Json::object();
+    if (!argsText.empty()) {
+      args = Json::parse(argsText, nullptr, false);
+      if (args.is_discarded())
+        throw tessaron::api::CommandError("BadRequest", "arguments are not valid JSON", 400);
+    }
+    tessaron::api::Runtime runtime(options);
+    const Json result = runtime.invoke(command, args);
+    std::cout << result.dump(2) << "\n";
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << tessaron::api::errorEnvelope(e).dump() << "\n";
+    return 1;
+  }
+}
+
+int runServe(const tessaron::api::RuntimeOptions& options, int port, const std::string& serviceUrl) {
+  try {
+    tessaron::api::Runtime runtime(options);
+    const auto token = tessaron::cli::newLaunchToken();
+    tessaron::cli::LoopbackServer server(runtime, {port, serviceUrl}, token);
+    const int bound = server.bind();
+    // First line of stdout: the URL to open (scripts and tests read it).
+    std::cout << "http://127.0.0.1:" << bound << "/?token=" << token << std::endl;
+    activeServer = &server;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    server.listen();
+    activeServer = nullptr;
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "tessaron serve: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Tessaron — a personal knowledge base. Browser mode and scripting front end."};
+  app.require_subcommand(1);
+  std::string dataDir;
+  std::string library;
+  bool memory = false;
+  app.add_option("--data-dir", dataDir, "Application data folder (default: the per-user data folder)");
+  app.add_option("--library", library, "Act on this library folder, without sign-in");
+  app.add_flag("--memory", memory, "Keep everything in memory (demo mode; nothing is written to disk)");
+
+  auto* invoke = app.add_subcommand("invoke", "Run one command and print its JSON result");
+  std::string command;
+  std::string argsText;
+  invoke->add_option("command", command, "Command name, e.g. fs.fsListFiles")->required();
+  invoke->add_option("args", argsText, "Arguments as a JSON object");
+
+  auto* serve = app.add_subcommand("serve", "Serve the interface in a browser on 127.0.0.1");
+  int port = 0;
+  std::string serviceUrl = "http://127.0.0.1:8765";
+  serve->add_option("--port", port, "Port to bind (0 picks a free one)");
+  serve->add_option("--service-url", serviceUrl, "Base URL of the service");
+  serve->add_option("--data-dir", dataDir, "Application data folder");
+  serve->add_option("--library", library, "Act on this library folder, without sign-in");
+  serve->add_flag("--memory", memory, "Keep everything in memory");
+
+  auto* list = app.add_subcommand("commands", "List every command name");
+
+  CLI11_PARSE(app, argc, argv);
+  const auto options = runtimeOptions(dataDir, library, memory);
+  if (*invoke) return runInvoke(options, command, argsText);
+  if (*serve) return runServe(options, port, serviceUrl);
+  if (*list) {
+    auto listOptions = options;
+    listOptions.memory = true;
+    tessaron::api::Runtime runtime(listOptions);
+    for (const auto& name : runtime.commands().names()) std::cout << name << "\n";
+    return 0;
+  }
+  return 0;
+}

@@ -1,0 +1,111 @@
+// The page shell in browser mode: rendering, theme, the command round trip and the token guard.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { launchBrowser, screenshotDir, startServer } from "./harness.mjs";
+
+describe("browser-mode shell", () => {
+  let server;
+  let browser;
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+    mkdirSync(screenshotDir, { recursive: true });
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test("renders the shell with its policy and reaches the core", async () => {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
+    const response = await page.goto(server.url);
+    assert.equal(response.status(), 200);
+    const csp = response.headers()["content-security-policy"];
+    assert.match(csp, /default-src 'self'/);
+    assert.match(csp, /object-src 'none'/);
+    assert.match(csp, /script-src 'self' 'wasm-unsafe-eval' 'sha256-/);
+    assert.equal(await page.getAttribute("html", "lang"), "zh-CN");
+    assert.equal(await page.title(), "Tessaron · 桌面版");
+    // With a library named on the command line the app is ready: the main layout shows.
+    await page.getByRole("complementary", { name: "侧栏" }).waitFor();
+    await page.getByRole("heading", { name: "首页" }).waitFor();
+
+    // A round trip through /invoke from inside the page (cookie-authenticated).
+    const result = await page.evaluate(async () => {
+      const res = await fetch("/invoke", {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ command: "fs.normalizeToLibraryPath", args: { path: "/x/docs/" } }),
+      });
+      return { status: res.status, body: await res.json() };
+    });
+    assert.deepEqual(result, { status: 200, body: { result: "/x/docs/library" } });
+
+    // Navigation to every main address renders its screen; unknown ones go home.
+    for (const [address, heading] of [["/settings", "设置"], ["/graph", "知识图谱"], ["/recycle-bin", "回收站"]]) {
+      await page.goto(server.origin + address);
+      await page.getByRole("heading", { name: heading }).waitFor();
+    }
+    await page.goto(server.origin + "/no/such/screen");
+    await page.waitForURL(server.origin + "/");
+    await page.screenshot({ path: join(screenshotDir, "shell-light.png") });
+    await page.close();
+  });
+
+  test("the dark class follows tessaron.theme before the app mounts", async () => {
+    const context = await browser.newContext({ colorScheme: "light" });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), false);
+    await page.evaluate(() => localStorage.setItem("tessaron.theme", "dark"));
+    await page.reload();
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
+    await page.getByRole("heading", { name: "首页" }).waitFor();
+    await page.screenshot({ path: join(screenshotDir, "shell-dark.png") });
+    // "system" follows the system preference.
+    await page.evaluate(() => localStorage.setItem("tessaron.theme", "system"));
+    await page.emulateMedia({ colorScheme: "dark" });
+    await page.reload();
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
+    // The toggle switches and persists the choice.
+    await page.getByRole("radio", { name: "浅色" }).click();
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), false);
+    assert.equal(await page.evaluate(() => localStorage.getItem("tessaron.theme")), "light");
+    await context.close();
+  });
+
+  test("the API refuses requests without the token, from other hosts and origins", async () => {
+    const call = (headers, body = '{"command":"api.version"}') =>
+      fetch(server.origin + "/invoke", { method: "POST", headers: { "Content-Type": "application/json", ...headers }, body });
+    assert.equal((await call({})).status, 403);
+    assert.equal((await call({ "X-Tessaron-Token": "wrong" })).status, 403);
+    assert.equal((await fetch(server.origin + "/events")).status, 403);
+    const ok = await call({ "X-Tessaron-Token": server.token });
+    assert.equal(ok.status, 200);
+    assert.deepEqual(await ok.json(), { result: "1.8.2" });
+    assert.equal((await call({ "X-Tessaron-Token": server.token, Origin: "http://evil.example" })).status, 403);
+    const bad = await call({ "X-Tessaron-Token": server.token }, "{not json");
+    assert.equal(bad.status, 400);
+    const unknown = await call({ "X-Tessaron-Token": server.token }, '{"command":"no.such"}');
+    assert.equal(unknown.status, 404);
+    assert.match((await unknown.json()).error.message, /no\.such/);
+  });
+
+  test("without a library the login state redirects every address to /login", async () => {
+    const bare = await startServer({ library: false });
+    try {
+      const page = await browser.newPage();
+      await page.goto(bare.url);
+      await page.goto(bare.origin + "/settings");
+      await page.waitForURL(bare.origin + "/login");
+      await page.getByRole("heading", { name: "登录" }).waitFor();
+      await page.getByTestId("core-version").filter({ hasText: "1.8.2" }).waitFor();
+      await page.screenshot({ path: join(screenshotDir, "login-light.png") });
+      await page.close();
+    } finally {
+      await bare.stop();
+    }
+  });
+});
