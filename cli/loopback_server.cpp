@@ -40,6 +40,19 @@ std::string cookieValue(const httplib::Request& req, const std::string& name) {
   return {};
 }
 
+// Addresses of the interface's screens: a reload or a pasted link on one of them gets the
+// page shell, which routes on the client. Every other unknown path stays a 404.
+bool isInterfaceAddress(const std::string& path) {
+  static const char* exact[] = {"/login", "/register", "/setup-recovery-key", "/restore", "/recycle-bin",
+                                "/new", "/settings", "/ask", "/graph", "/diary"};
+  for (const char* e : exact)
+    if (path == e) return true;
+  for (const char* prefix : {"/entry/", "/edit/"})
+    if (path.rfind(prefix, 0) == 0 && path.size() > std::strlen(prefix) && path.find('/', std::strlen(prefix)) == std::string::npos)
+      return true;
+  return false;
+}
+
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_content(body.dump(), "application/json; charset=utf-8");
@@ -105,7 +118,7 @@ struct LoopbackServer::Impl {
 
   void serveAsset(const httplib::Request& req, httplib::Response& res) {
     if (!guard(req, res, false)) return;
-    auto asset = assets::findAsset(req.path);
+    auto asset = assets::findAsset(isInterfaceAddress(req.path) ? std::string("/") : req.path);
     if (!asset) {
       res.status = 404;
       res.set_content("not found", "text/plain; charset=utf-8");

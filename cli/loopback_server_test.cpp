@@ -107,7 +107,13 @@ TEST_F(ServerFixture, ServesTheShellWithPolicyAndHandsOverTheToken) {
             std::string::npos);
   auto wrong = client.Get("/?token=guess");
   EXPECT_FALSE(wrong->has_header("Set-Cookie"));
-  EXPECT_EQ(client.Get("/missing.js")->status, 404);
+  for (const char* miss : {"/missing.js", "/entry/", "/entry/a/b", "/settings/x", "/etc/passwd"})
+    EXPECT_EQ(client.Get(miss)->status, 404) << miss;
+  for (const char* address : {"/settings", "/entry/%E5%AD%A6%E4%B9%A0", "/edit/123", "/login"}) {
+    auto res = client.Get(address);
+    EXPECT_EQ(res->status, 200) << address;
+    EXPECT_EQ(res->body, page->body) << "screen addresses get the page shell: " << address;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/api/command_error.h"
 #include "app/api/runtime.h"
+#include "app/keys/libsecret_credential_store.h"
 #include "cli/loopback_server.h"
 
 namespace {
@@ -17,8 +18,13 @@ void onSignal(int) {
   if (activeServer) activeServer->stop();
 }
 
+// The system's credential store. Connecting is deferred to the first secret command, so a
+// machine without a Secret Service still starts; those commands then fail with the reason.
+tessaron::keys::LibsecretCredentialStore credentialStore;
+
 tessaron::api::RuntimeOptions runtimeOptions(const std::string& dataDir, const std::string& library, bool memory) {
   tessaron::api::RuntimeOptions options;
+  options.credentials = &credentialStore;
   options.dataDir = dataDir;
   if (!library.empty()) options.library = library;
   options.memory = memory;

@@ -2,6 +2,7 @@
 #include "app/api/command_table.h"
 #include "app/content/content_commands.h"
 #include "app/fs/fs_commands.h"
+#include "app/keys/keys_commands.h"
 #include "app/shell/boot_state_commands.h"
 #include "app/store/manifest.h"
 #include "app/store/search_commands.h"
@@ -23,6 +24,7 @@ CommandTable buildCommandTable() {
   registerApiCommands(table);
   content::registerContentCommands(table);
   fs::registerFsCommands(table, manifestHooksFor);
+  keys::registerKeysCommands(table);
   shell::registerBootStateCommands(table);
   store::registerStoreCommands(table);
   store::registerSearchCommands(table);

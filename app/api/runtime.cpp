@@ -59,6 +59,7 @@ Runtime::Runtime(const RuntimeOptions& options) : parts_(std::make_unique<Parts>
   p.context = std::make_unique<Context>(Context{*p.files, *p.kv, *p.location, p.locks, p.clock, p.random, p.events,
                                                 *p.jobs, options.dialogs, options.credentials, !options.memory});
   p.commands = buildCommandTable();
+  if (options.extraCommands) options.extraCommands(p.commands);
 }
 
 Runtime::~Runtime() {

@@ -1,6 +1,7 @@
 #pragma once
 // Assembles the core for a front end: seams, stores, the command table and the worker
 // pool. The CLI, the browser-mode server and the desktop host each own one Runtime.
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ struct RuntimeOptions {
   unsigned workerThreads = 4;
   fs::Dialogs* dialogs = nullptr;
   keys::CredentialStore* credentials = nullptr;
+  // Lets a front end add its own commands (the desktop host's) before the table is frozen.
+  std::function<void(CommandTable&)> extraCommands;
 };
 
 class Runtime {

@@ -48,8 +48,13 @@ describe("browser-mode shell", () => {
       await page.goto(server.origin + address);
       await page.getByRole("heading", { name: heading }).waitFor();
     }
-    await page.goto(server.origin + "/no/such/screen");
+    // Unknown addresses inside the app go home; unknown files are not served at all.
+    await page.evaluate(() => {
+      history.pushState({}, "", "/no/such/screen");
+      dispatchEvent(new PopStateEvent("popstate"));
+    });
     await page.waitForURL(server.origin + "/");
+    assert.equal((await page.request.get(server.origin + "/no/such/screen")).status(), 404);
     await page.screenshot({ path: join(screenshotDir, "shell-light.png") });
     await page.close();
   });

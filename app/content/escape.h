@@ -1,0 +1,13 @@
+#pragma once
+// Escaping for the fixed-tag HTML the renderers emit. Pure; safe to call concurrently.
+#include <string>
+#include <string_view>
+
+namespace tessaron::content {
+
+// Replaces only "&", "<" and ">" (text content).
+std::string escapeHtml(std::string_view text);
+// Replaces "&", "<", ">", '"' and "'" (attribute values, always written in double quotes).
+std::string escapeAttr(std::string_view text);
+
+}  // namespace tessaron::content

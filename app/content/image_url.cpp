@@ -1,0 +1,34 @@
+#include "app/content/image_url.h"
+
+#include "app/content/text_util.h"
+#include "app/content/url_parse.h"
+
+namespace tessaron::content {
+
+std::string resolveImageUrl(std::string_view value, std::string_view libraryRoot,
+                            const std::function<std::string(const std::string&)>& localFileUrl) {
+  static constexpr std::string_view kPassThrough[] = {"file:", "http:", "https:", "data:", "blob:"};
+  for (auto scheme : kPassThrough) {
+    if (text::startsWith(value, scheme)) return std::string(value);
+  }
+  if (!text::startsWith(value, "media/")) return std::string(value);
+  std::string path = std::string(libraryRoot) + "/" + std::string(value);
+  if (localFileUrl) return localFileUrl(path);
+  return "file://" + path;
+}
+
+bool isSafeImageValue(std::string_view value) {
+  std::string effective;
+  effective.reserve(value.size());
+  for (char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) continue;
+    effective.push_back(c);
+  }
+  const std::string scheme = url::schemeOf(effective);
+  if (scheme.empty()) return true;
+  if (scheme == "http" || scheme == "https" || scheme == "file" || scheme == "blob") return true;
+  return scheme == "data" && text::startsWith(text::asciiLower(effective), "data:image/");
+}
+
+}  // namespace tessaron::content

@@ -1,0 +1,200 @@
+#include "app/content/wikilinks.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/content/delta.h"
+#include "app/content/links.h"
+#include "app/content/text_util.h"
+
+namespace tessaron::content {
+
+std::vector<std::string> extractWikilinkAnchors(std::string_view s) {
+  std::vector<std::string> anchors;
+  std::set<std::string> seen;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t open = s.find("[[", from);
+    if (open == std::string_view::npos) break;
+    // Inner text: 1–60 characters, none of them a bracket, then "]]".
+    std::size_t pos = open + 2;
+    std::size_t count = 0;
+    bool matched = false;
+    while (pos < s.size() && count <= 60) {
+      if (s[pos] == ']') {
+        matched = count >= 1 && pos + 1 < s.size() && s[pos + 1] == ']';
+        break;
+      }
+      if (s[pos] == '[') break;
+      text::nextCodePoint(s, pos);
+      ++count;
+    }
+    if (!matched || count > 60) {
+      from = open + 1;
+      continue;
+    }
+    const std::string inner = text::trim(s.substr(open + 2, pos - open - 2));
+    if (!inner.empty() && seen.insert(inner).second) anchors.push_back(inner);
+    from = pos + 2;
+  }
+  return anchors;
+}
+
+namespace {
+
+struct LoweredPage {
+  std::string title;
+  std::string slug;
+  std::vector<std::string> tags;
+};
+
+LoweredPage lowered(const PageRef& p) {
+  LoweredPage l{text::toLower(p.title), text::toLower(p.slug), {}};
+  for (const auto& t : p.tags) l.tags.push_back(text::toLower(t));
+  return l;
+}
+
+bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+int anchorScore(const std::string& a, const LoweredPage& p) {
+  if (p.title == a) return 100;
+  if (p.slug == a) return 95;
+  for (const auto& t : p.tags) {
+    if (t == a) return 90;
+  }
+  if (contains(p.title, a)) return 80;
+  if (contains(a, p.title) && text::codePointCount(p.title) >= 3) return 70;
+  for (const auto& t : p.tags) {
+    if (contains(t, a)) return 60;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<WikilinkMatch> matchAnchorsToPages(const std::vector<std::string>& anchors,
+                                               const std::vector<PageRef>& pages, std::string_view excludeId) {
+  std::vector<WikilinkMatch> matches;
+  if (anchors.empty() || pages.empty()) return matches;
+  std::vector<std::pair<const PageRef*, LoweredPage>> candidates;
+  for (const auto& p : pages) {
+    if (p.id == excludeId) continue;
+    candidates.emplace_back(&p, lowered(p));
+  }
+  for (const auto& anchor : anchors) {
+    const std::string a = text::toLower(anchor);
+    const PageRef* best = nullptr;
+    int bestScore = 0;
+    for (const auto& [page, low] : candidates) {
+      const int score = anchorScore(a, low);
+      if (score > bestScore) {
+        bestScore = score;
+        best = page;
+      }
+    }
+    if (best != nullptr) matches.push_back(WikilinkMatch{anchor, best->id, best->slug, best->title, bestScore});
+  }
+  return matches;
+}
+
+Json wikilinkRelations(const std::vector<WikilinkMatch>& matches) {
+  Json out = Json::array();
+  for (const auto& m : matches) {
+    out.push_back(Json{{"slug", m.slug},
+                       {"relationType", "related"},
+                       {"confidence", 0.92},
+                       {"reason", "wikilink: [[" + m.anchor + "]]"}});
+  }
+  return out;
+}
+
+Json mergeWikilinkRelations(const Json& modelProposals, const std::vector<WikilinkMatch>& matches,
+                            const std::vector<PageRef>& pages) {
+  Json out = Json::array();
+  std::set<std::string> modelTargets;
+  if (modelProposals.is_array()) {
+    for (const Json& r : modelProposals) {
+      out.push_back(r);
+      if (r.is_object()) {
+        auto slug = r.find("slug");
+        if (slug != r.end() && slug->is_string()) modelTargets.insert(slug->get<std::string>());
+      }
+    }
+  }
+  for (const Json& proposal : wikilinkRelations(matches)) {
+    const std::string& slug = proposal["slug"].get_ref<const std::string&>();
+    // The target page as listed; a model proposal naming the page by slug already covers it.
+    const PageRef* page = nullptr;
+    for (const auto& p : pages) {
+      if (p.slug == slug) {
+        page = &p;
+        break;
+      }
+    }
+    const std::string& target = page != nullptr ? page->slug : slug;
+    if (modelTargets.count(target) != 0) continue;
+    out.push_back(proposal);
+  }
+  return out;
+}
+
+bool hasStrongWikilinkHits(const std::vector<WikilinkMatch>& matches) {
+  int strong = 0;
+  for (const auto& m : matches) {
+    if (m.score >= 80) ++strong;
+  }
+  return strong >= 2;
+}
+
+std::vector<DocumentLink> collectDeltaWikilinks(const Json& doc) {
+  std::vector<DocumentLink> links;
+  std::set<std::string> seen;
+  for (const Json& op : opsOf(doc)) {
+    if (!op.is_object()) continue;
+    auto attrs = op.find("attributes");
+    if (attrs == op.end()) continue;
+    auto link = linkAttribute(*attrs);
+    if (!link) continue;
+    auto target = parseWikilinkUrl(*link);
+    if (!target || !seen.insert(*target).second) continue;
+    auto ins = op.find("insert");
+    std::string label = *target;
+    if (ins != op.end() && ins->is_string()) label = text::stripTrailingNewlines(ins->get<std::string>());
+    links.push_back(DocumentLink{*target, label});
+  }
+  return links;
+}
+
+WikilinkDiff diffManualWikilinks(const std::vector<DocumentLink>& links, const Json& outgoingRelations) {
+  WikilinkDiff diff;
+  std::set<std::string> related;
+  if (outgoingRelations.is_array()) {
+    for (const Json& r : outgoingRelations) {
+      if (!r.is_object()) continue;
+      auto t = r.find("targetSlug");
+      if (t != r.end() && t->is_string()) related.insert(t->get<std::string>());
+    }
+  }
+  std::set<std::string> linked;
+  for (const auto& l : links) {
+    linked.insert(l.target);
+    if (related.count(l.target) == 0 &&
+        std::find(diff.add.begin(), diff.add.end(), l.target) == diff.add.end()) {
+      diff.add.push_back(l.target);
+    }
+  }
+  if (outgoingRelations.is_array()) {
+    for (const Json& r : outgoingRelations) {
+      if (!r.is_object()) continue;
+      auto source = r.find("source");
+      auto t = r.find("targetSlug");
+      auto id = r.find("id");
+      if (source == r.end() || !source->is_string() || source->get<std::string>() != "manual") continue;
+      if (t == r.end() || !t->is_string() || id == r.end() || !id->is_string()) continue;
+      if (linked.count(t->get<std::string>()) == 0) diff.remove.push_back(id->get<std::string>());
+    }
+  }
+  return diff;
+}
+
+}  // namespace tessaron::content

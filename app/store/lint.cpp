@@ -1,0 +1,249 @@
+#include "app/store/lint.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+
+#include "app/api/clock.h"
+#include "app/content/collation.h"
+#include "app/fs/library_locks.h"
+#include "app/store/library_files.h"
+#include "app/store/page_record.h"
+#include "app/store/record_set.h"
+#include "app/store/unicode_text.h"
+
+namespace tessaron::store {
+namespace {
+
+// Sorted, distinct bigrams of UTF-16 units packed as 32-bit values.
+std::vector<std::uint32_t> bigrams(const std::string& slug) {
+  const std::u32string lower = unicode::toLower(unicode::decodeUtf8(slug));
+  std::vector<char16_t> units;
+  units.reserve(lower.size());
+  for (char32_t c : lower) {
+    if (c >= 0x10000) {
+      const char32_t v = c - 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
+  }
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i + 1 < units.size(); ++i)
+    out.push_back((static_cast<std::uint32_t>(units[i]) << 16) | units[i + 1]);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+double jaccard(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  if (a.empty() || b.empty()) return 0;
+  std::size_t common = 0;
+  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    if (a[i] == b[j]) ++common, ++i, ++j;
+    else if (a[i] < b[j]) ++i;
+    else ++j;
+  }
+  return static_cast<double>(common) / static_cast<double>(a.size() + b.size() - common);
+}
+
+double similarityOf(const std::string& a, const std::string& b, const std::vector<std::uint32_t>& ga,
+                    const std::vector<std::uint32_t>& gb) {
+  if (a.empty() || b.empty()) return 0;
+  if (a == b) return 1;
+  return jaccard(ga, gb);
+}
+
+struct UnionFind {
+  std::vector<std::size_t> parent;
+  explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+  std::size_t find(std::size_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  }
+  void join(std::size_t a, std::size_t b) {
+    a = find(a), b = find(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  }
+};
+
+std::vector<DuplicateGroup> collectGroups(std::size_t n, const std::vector<std::tuple<std::size_t, std::size_t, double>>& pairs) {
+  UnionFind uf(n);
+  for (const auto& [i, j, s] : pairs) uf.join(i, j);
+  std::map<std::size_t, DuplicateGroup> byRoot;
+  for (const auto& [i, j, s] : pairs) {
+    auto& g = byRoot[uf.find(i)];
+    g.similarity = std::max(g.similarity, s);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    auto it = byRoot.find(uf.find(i));
+    if (it != byRoot.end()) it->second.members.push_back(i);
+  }
+  std::vector<DuplicateGroup> out;
+  for (auto& [root, g] : byRoot) out.push_back(std::move(g));
+  std::stable_sort(out.begin(), out.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+    if (a.similarity != b.similarity) return a.similarity > b.similarity;
+    return a.members.front() < b.members.front();
+  });
+  return out;
+}
+
+}  // namespace
+
+double slugSimilarity(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return 0;
+  if (a == b) return 1;
+  return jaccard(bigrams(a), bigrams(b));
+}
+
+std::vector<DuplicateGroup> findDuplicateGroupsBruteForce(const std::vector<std::string>& slugs, double threshold) {
+  std::vector<std::vector<std::uint32_t>> grams;
+  grams.reserve(slugs.size());
+  for (const auto& s : slugs) grams.push_back(bigrams(s));
+  std::vector<std::tuple<std::size_t, std::size_t, double>> pairs;
+  for (std::size_t i = 0; i < slugs.size(); ++i)
+    for (std::size_t j = i + 1; j < slugs.size(); ++j) {
+      const double s = similarityOf(slugs[i], slugs[j], grams[i], grams[j]);
+      if (s >= threshold) pairs.emplace_back(i, j, s);
+    }
+  return collectGroups(slugs.size(), pairs);
+}
+
+std::vector<DuplicateGroup> findDuplicateGroups(const std::vector<std::string>& slugs, double threshold) {
+  const std::size_t n = slugs.size();
+  std::vector<std::tuple<std::size_t, std::size_t, double>> pairs;
+  // Equal slugs score 1 even without bigrams (one-character slugs).
+  std::unordered_map<std::string, std::vector<std::size_t>> equal;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!slugs[i].empty()) equal[slugs[i]].push_back(i);
+  for (const auto& [slug, list] : equal)
+    for (std::size_t a = 0; a < list.size(); ++a)
+      for (std::size_t b = a + 1; b < list.size(); ++b)
+        if (1.0 >= threshold) pairs.emplace_back(list[a], list[b], 1.0);
+
+  // Different slugs: Jaccard ≥ t needs an overlap of at least ceil(t·|A|) bigrams, so
+  // with bigrams ordered rarest first, two similar sets share a bigram within their
+  // first |A| − ceil(t·|A|) + 1. The prefix below uses floor(t·|A|) (never longer an
+  // overlap than needed), which only adds candidates; each is verified exactly.
+  std::vector<std::vector<std::uint32_t>> grams(n);
+  std::unordered_map<std::uint32_t, std::size_t> freq;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (slugs[i].empty()) continue;
+    grams[i] = bigrams(slugs[i]);
+    for (auto g : grams[i]) ++freq[g];
+  }
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> index;
+  std::vector<std::size_t> seenAt(n, SIZE_MAX);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (grams[i].empty()) continue;
+    std::vector<std::uint32_t> ordered = grams[i];
+    std::sort(ordered.begin(), ordered.end(), [&](std::uint32_t x, std::uint32_t y) {
+      const auto fx = freq[x], fy = freq[y];
+      return fx != fy ? fx < fy : x < y;
+    });
+    const std::size_t size = ordered.size();
+    const auto minOverlap = static_cast<std::size_t>(std::floor(threshold * static_cast<double>(size) - 1e-9));
+    const std::size_t prefix = std::min(size, size - std::min(size, minOverlap) + 1);
+    for (std::size_t k = 0; k < prefix; ++k) {
+      auto& list = index[ordered[k]];
+      for (std::size_t j : list) {
+        if (seenAt[j] == i) continue;
+        seenAt[j] = i;
+        if (slugs[j] == slugs[i]) continue;  // counted above
+        const double s = jaccard(grams[j], grams[i]);
+        if (s >= threshold) pairs.emplace_back(j, i, s);
+      }
+      list.push_back(i);
+    }
+  }
+  return collectGroups(n, pairs);
+}
+
+Json runLint(api::Context& ctx) {
+  const std::string library = libraryOf(ctx);
+  auto guard = ctx.locks.lock(library);
+  RecordSet set(ctx, library);
+  const std::int64_t now = ctx.clock.nowMs();
+  auto daysSince = [&](const Json& record) -> std::int64_t {
+    std::int64_t t = 0;
+    if (!api::parseIsoUtc(textField(record, "updatedAt"), t)) return 0;
+    const std::int64_t diff = now - t;
+    return diff >= 0 ? diff / 86400000 : -((-diff + 86400000 - 1) / 86400000);
+  };
+  std::vector<const RecordRef*> live;
+  std::unordered_map<std::string, bool> liveIds;
+  std::unordered_map<std::string, bool> trashedIds;
+  std::size_t totalRelations = 0, totalUnresolved = 0, totalPending = 0;
+  for (const auto& r : set.all()) {
+    totalRelations += listField(*r.light, "outgoingRelations").size();
+    totalUnresolved += listField(*r.light, "unresolvedRelations").size();
+    for (const auto& rel : listField(*r.light, "outgoingRelations")) totalPending += textField(rel, "status") == "pending";
+    if (r.live) {
+      live.push_back(&r);
+      liveIds[r.id] = true;
+    } else {
+      trashedIds[r.id] = true;
+    }
+  }
+  std::unordered_map<std::string, std::size_t> inbound;
+  for (const auto* r : live)
+    for (const auto& rel : listField(*r->light, "outgoingRelations")) ++inbound[textField(rel, "targetId")];
+
+  Json orphans = Json::array(), dangling = Json::array(), stale = Json::array(), duplicates = Json::array();
+  std::vector<std::pair<std::int64_t, Json>> orphanItems;
+  std::vector<std::tuple<std::size_t, std::int64_t, Json>> staleItems;
+  std::vector<std::pair<std::string, Json>> danglingItems;
+  for (const auto* r : live) {
+    const Json& rec = *r->light;
+    const std::int64_t days = daysSince(rec);
+    const std::size_t in = inbound.count(r->id) ? inbound[r->id] : 0;
+    if (listField(rec, "mergedFrom").empty() && listField(rec, "mergedInto").empty() && in == 0 && days >= kOrphanMinDays)
+      orphanItems.emplace_back(days, Json{{"pageId", r->id}, {"slug", textField(rec, "slug")}, {"title", textField(rec, "title")},
+                                          {"updatedAt", rec.value("updatedAt", Json())}, {"daysSinceUpdate", days}});
+    if (in > 0 && days >= kStaleDays)
+      staleItems.emplace_back(in, days, Json{{"pageId", r->id}, {"slug", textField(rec, "slug")}, {"title", textField(rec, "title")},
+                                             {"updatedAt", rec.value("updatedAt", Json())}, {"inboundCount", in},
+                                             {"daysSinceUpdate", days}});
+    for (const auto& rel : listField(rec, "outgoingRelations")) {
+      const std::string target = textField(rel, "targetId");
+      if (liveIds.count(target) || trashedIds.count(target)) continue;
+      danglingItems.emplace_back(textField(rec, "title"),
+                                 Json{{"sourceId", r->id}, {"sourceSlug", textField(rec, "slug")}, {"sourceTitle", textField(rec, "title")},
+                                      {"missingTargetId", target}, {"missingTargetSlug", rel.value("targetSlug", Json())},
+                                      {"relationType", rel.value("relationType", Json())}, {"confidence", rel.value("confidence", Json())}});
+    }
+  }
+  std::stable_sort(orphanItems.begin(), orphanItems.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (auto& [d, item] : orphanItems) orphans.push_back(std::move(item));
+  std::stable_sort(danglingItems.begin(), danglingItems.end(),
+                   [](const auto& a, const auto& b) { return content::compareChinese(a.first, b.first) < 0; });
+  for (auto& [t, item] : danglingItems) dangling.push_back(std::move(item));
+  std::stable_sort(staleItems.begin(), staleItems.end(), [](const auto& a, const auto& b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) > std::get<0>(b);
+    return std::get<1>(a) > std::get<1>(b);
+  });
+  for (auto& item : staleItems) stale.push_back(std::move(std::get<2>(item)));
+
+  std::vector<std::string> slugs;
+  slugs.reserve(live.size());
+  for (const auto* r : live) slugs.push_back(textField(*r->light, "slug"));
+  for (const auto& g : findDuplicateGroups(slugs)) {
+    Json pages = Json::array();
+    for (auto i : g.members)
+      pages.push_back(Json{{"pageId", live[i]->id}, {"slug", slugs[i]}, {"title", textField(*live[i]->light, "title")}});
+    duplicates.push_back(Json{{"similarity", g.similarity}, {"pages", pages}});
+  }
+  const std::int64_t penalty = 5 * static_cast<std::int64_t>(orphans.size()) + 8 * static_cast<std::int64_t>(dangling.size()) +
+                               3 * static_cast<std::int64_t>(stale.size()) + 10 * static_cast<std::int64_t>(duplicates.size());
+  return Json{{"generatedAt", api::formatIsoUtc(now)},
+              {"totalPages", live.size()},
+              {"totalRelations", totalRelations},
+              {"totalUnresolved", totalUnresolved},
+              {"totalPending", totalPending},
+              {"issues", Json{{"orphans", orphans}, {"dangling", dangling}, {"stale", stale}, {"duplicates", duplicates}}},
+              {"healthScore", std::max<std::int64_t>(0, 100 - penalty)}};
+}
+
+}  // namespace tessaron::store

@@ -1,0 +1,55 @@
+#include "app/store/page_files.h"
+
+#include "app/api/clock.h"
+#include "app/fs/file_system.h"
+#include "app/store/library_files.h"
+#include "app/store/page_cache.h"
+#include "app/store/page_record.h"
+
+namespace tessaron::store {
+
+std::optional<Json> readPageFile(api::Context& ctx, const std::string& folder, const std::string& id) {
+  if (!isSafePageId(id)) return std::nullopt;
+  auto text = ctx.files.readText(pageFilePath(folder, id));
+  if (!text) return std::nullopt;
+  auto parsed = parseFileText(*text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  return parsed;
+}
+
+void writePageFile(api::Context& ctx, const std::string& folder, const Json& record) {
+  const std::string path = pageFilePath(folder, textField(record, "id"));
+  forgetPageFile(ctx, path);
+  ctx.files.writeText(path, toFileText(record));
+  forgetPageFile(ctx, path);
+}
+
+void removePageFile(api::Context& ctx, const std::string& folder, const std::string& id) {
+  const std::string path = pageFilePath(folder, id);
+  ctx.files.remove(path);
+  forgetPageFile(ctx, path);
+}
+
+void writeRecordWhereItBelongs(api::Context& ctx, const std::string& library, const Json& record) {
+  const bool trashed = record.contains("deletedAt") && !record["deletedAt"].is_null();
+  writePageFile(ctx, trashed ? trashDirOf(library) : pagesDirOf(library), record);
+}
+
+std::vector<Json> loadAllPageRecords(api::Context& ctx, const std::optional<std::string>& libraryPath) {
+  const std::string library = libraryOf(ctx, libraryPath);
+  const std::string now = ctx.clock.nowIso();
+  std::vector<Json> out;
+  for (const std::string& folder : {pagesDirOf(library), trashDirOf(library)}) {
+    for (const auto& name : ctx.files.listFiles(folder)) {
+      if (!isJsonName(name)) continue;
+      auto text = ctx.files.readText(fs::joinPath(folder, name));
+      if (!text) continue;
+      auto parsed = parseFileText(*text);
+      if (!parsed || !parsed->is_object()) continue;
+      out.push_back(migratePageFileIfNeeded(*parsed, now));
+    }
+  }
+  return out;
+}
+
+}  // namespace tessaron::store

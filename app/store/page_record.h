@@ -1,0 +1,56 @@
+#pragma once
+// The page record format: normalisation of parsed files, the legacy merged-text rules,
+// page types and the list items built from records (summary, graph, trash).
+#include <string>
+#include <vector>
+
+#include "app/api/json.h"
+
+namespace tessaron::store {
+
+inline constexpr int kPageSchemaVersion = 2;
+inline constexpr const char* kLegacyMergeComment = "<!-- BEGIN-MERGED-FROM:";
+inline constexpr const char* kMergeBeginMarker = "--- BEGIN-MERGED-FROM:";
+inline constexpr const char* kMergeEndMarker = "--- END-MERGED-FROM:";
+
+struct PageTypeInfo {
+  const char* key;
+  const char* label;
+  const char* colour;  // badge colour family
+};
+// The known page types in their defined order.
+const std::vector<PageTypeInfo>& pageTypeTable();
+
+// Known types of `value` in order (duplicates kept); `fallback` when `value` is not a
+// non-empty list or none of its elements is a known type.
+Json normalizeTypes(const Json& value, const Json& fallback);
+// The record's pageTypes, or ["note"] when empty or absent.
+Json effectiveTypes(const Json& record);
+// {type, label, colour, variant: "primary"|"secondary"}; an unknown type shows its key.
+Json typeDisplay(const std::string& type, bool primary);
+
+// Keeps every field, sets schemaVersion 2 and fills the defaults of missing fields.
+Json migratePageFileIfNeeded(const Json& object, const std::string& nowIso);
+
+// Text inserts of a Delta concatenated, each embed counted as one space, trimmed.
+std::string rebuildTextFromDelta(const Json& delta);
+// Rebuilds content.text from the body when it holds only the old comment-framed
+// merged material; true when the text was replaced.
+bool repairLegacyText(Json& record);
+
+// The 200-unit preview of a PageSummary (legacy merged blocks hidden).
+std::string summaryPreview(const Json& record);
+// The first 200 units of content.text (trash listing).
+std::string plainPreview(const Json& record);
+
+// List items. `record` may be a cached light record (no content); previews are passed.
+Json buildPageSummary(const Json& record, const std::string& preview);
+Json buildGraphPage(const Json& record);
+Json buildTrashItem(const Json& record, const std::string& preview);
+
+// A text field of a record, or "" when absent or not text.
+std::string textField(const Json& record, const char* field);
+// A list field, or an empty list when absent or not a list.
+const Json& listField(const Json& record, const char* field);
+
+}  // namespace tessaron::store

@@ -1,0 +1,43 @@
+#pragma once
+// Live pages: create, read, update and list. Every operation resolves the active
+// library when it runs and holds the library lock for its read-modify-write sequence.
+//
+// Page ids are file names: an id that could escape the pages folder is refused when
+// creating and reads as "no such page" elsewhere; listings skip records carrying one.
+#include <optional>
+#include <string>
+
+#include "app/api/context.h"
+#include "app/api/json.h"
+
+namespace tessaron::store {
+
+// {id, title?, html?, delta?, llmResponse, groupId?} → the new record. Overwrites a file
+// with the same id. Throws for a missing or unsafe id.
+Json createPage(api::Context& ctx, const Json& input);
+
+// The normalised record from pages/ (rewritten when it needed a schema migration or the
+// legacy text repair), or nullopt when missing, unparsable or the write-back failed.
+std::optional<Json> readPageById(api::Context& ctx, const std::string& id);
+std::optional<Json> readPageBySlug(api::Context& ctx, const std::string& slug);
+// The PageSummary of listPages with that slug (most recently updated first).
+std::optional<Json> findPageBySlug(api::Context& ctx, const std::string& slug);
+// The first trash record with that slug, normalised without repair or write-back.
+std::optional<Json> readTrashPageBySlug(api::Context& ctx, const std::string& slug);
+
+// PageSummary list of all live pages, newest updatedAt first.
+Json listAllPages(api::Context& ctx);
+// listAllPages without the pages of the template group.
+Json listPages(api::Context& ctx);
+// The summaries without those whose groupId is `templateGroupId` (a copy when null).
+Json excludeTemplates(const Json& summaries, const std::optional<std::string>& templateGroupId);
+// Id of the first root group named "模板", or nullopt (also when groups.json is bad).
+std::optional<std::string> findTemplateGroupId(api::Context& ctx, const std::string& library);
+// GraphPage list sorted by id; empty without the host.
+Json loadGraphPages(api::Context& ctx);
+
+// {id, title, delta, tags?, llmResponse?} → the updated record. Fails with
+// "Page not found: " + id. Without `delta` the body is kept.
+Json updatePage(api::Context& ctx, const Json& input);
+
+}  // namespace tessaron::store

@@ -1,0 +1,54 @@
+#pragma once
+// The page records of a library as one relation operation sees them: the cached light
+// records of pages/ then trash/ for lookups, and full records loaded on demand for the
+// pages that change. Every changed record is written back to the folder it came from.
+// Callers hold the library lock for the lifetime of the set.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/api/context.h"
+#include "app/api/json.h"
+#include "app/store/page_cache.h"
+
+namespace tessaron::store {
+
+struct RecordRef {
+  const Json* light = nullptr;  // cached record without content
+  std::string id;
+  bool inTrashFolder = false;
+  bool live = false;  // no deletedAt
+};
+
+class RecordSet {
+ public:
+  RecordSet(api::Context& ctx, const std::string& library);
+
+  // Parsable records with a safe id, pages/ first, then trash/, in listing order.
+  const std::vector<RecordRef>& all() const { return refs_; }
+  // First record with this id.
+  const RecordRef* byId(const std::string& id) const;
+  // First record whose slug equals `key` or whose id equals it.
+  const RecordRef* bySlugOrId(const std::string& key) const;
+  // First record with this slug, live ones before trashed ones.
+  const RecordRef* bySlugLiveFirst(const std::string& slug) const;
+
+  // The full normalised record for modification (loaded once per id); nullopt when the
+  // file has gone or no longer parses.
+  Json* full(const std::string& id);
+  void markChanged(const std::string& id) { changed_.insert({id, true}); }
+  // Writes every changed record back.
+  void writeChanged();
+
+ private:
+  api::Context& ctx_;
+  std::string library_;
+  FolderSnapshot pages_;
+  FolderSnapshot trash_;
+  std::vector<RecordRef> refs_;
+  std::map<std::string, std::optional<Json>> loaded_;
+  std::map<std::string, bool> changed_;
+};
+
+}  // namespace tessaron::store

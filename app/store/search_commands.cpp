@@ -1,0 +1,63 @@
+#include "app/store/search_commands.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/api/command_error.h"
+#include "app/api/context.h"
+#include "app/fs/library_location.h"
+#include "app/store/pages.h"
+
+namespace tessaron::store {
+namespace {
+
+// The index and its refresh chain, shared by the handlers of one command table.
+struct SearchService {
+  SearchIndex index;
+  SearchRefresher refresher{index};
+
+  void refresh(api::Context& ctx, const Json& summaries, const std::string& library) {
+    refresher.refresh(
+        stampsFromSummaries(summaries),
+        [&ctx](const std::string& id) -> std::optional<IndexedDocument> {
+          const std::optional<Json> record = readPageById(ctx, id);
+          if (!record) return std::nullopt;
+          return indexedDocumentFromRecord(*record);
+        },
+        library);
+  }
+};
+
+}  // namespace
+
+void registerSearchCommands(api::CommandTable& table) {
+  auto service = std::make_shared<SearchService>();
+
+  table.add("search.search", [service](api::Context& ctx, const Json& args) {
+    const std::string query = api::requireString(args, "query");
+    std::size_t limit = 50;
+    if (args.contains("limit") && !args["limit"].is_null()) {
+      const Json& l = args["limit"];
+      if (!l.is_number() || l.get<double>() < 0) throw api::CommandError("BadRequest", "limit must be a number >= 0", 400);
+      limit = static_cast<std::size_t>(std::min(l.get<double>(), 1e9));
+    }
+    const std::string library = ctx.location.getActiveLibraryPath();
+    if (!service->refresher.covers(library)) service->refresh(ctx, listAllPages(ctx), library);
+    Json out = Json::array();
+    for (const SearchResult& r : service->index.search(query, limit)) out.push_back(searchResultToJson(r));
+    return out;
+  });
+
+  table.add("search.refreshSearchIndex", [service](api::Context& ctx, const Json& args) {
+    const std::string library = ctx.location.getActiveLibraryPath();
+    if (args.is_object() && args.contains("pages") && !args["pages"].is_null()) {
+      if (!args["pages"].is_array()) throw api::CommandError("BadRequest", "pages must be a list", 400);
+      service->refresh(ctx, args["pages"], library);
+    } else {
+      service->refresh(ctx, listAllPages(ctx), library);
+    }
+    return Json(nullptr);
+  });
+}
+
+}  // namespace tessaron::store

@@ -1,0 +1,57 @@
+#include "app/store/slugs.h"
+
+#include <unordered_set>
+
+#include "app/api/clock.h"
+#include "app/store/library_files.h"
+#include "app/store/page_cache.h"
+#include "app/store/unicode_text.h"
+
+namespace tessaron::store {
+
+std::string slugFromTitle(const std::string& title) {
+  const std::u32string lowered = unicode::toLower(unicode::decodeUtf8(unicode::trim(title)));
+  std::u32string slug;
+  slug.reserve(lowered.size());
+  for (char32_t c : lowered) {
+    char32_t out = 0;
+    if (unicode::isWhiteSpace(c) || c == U'-') out = U'-';
+    else if (unicode::isLetter(c) || unicode::isNumber(c)) out = c;
+    else continue;  // removed characters do not separate the runs around them
+    if (out == U'-' && !slug.empty() && slug.back() == U'-') continue;
+    slug.push_back(out);
+  }
+  slug = unicode::utf16Prefix(slug, 80);
+  if (slug.empty()) return "untitled";
+  return unicode::encodeUtf8(slug);
+}
+
+std::string uniqueSlug(api::Context& ctx, const std::string& title, const std::string& library,
+                       const std::optional<std::string>& ignoreId) {
+  const std::string base = slugFromTitle(title);
+  const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
+  // Only slugs that share the base as a prefix can collide; collecting just those keeps
+  // the set small on large libraries.
+  std::unordered_set<std::string> taken;
+  for (const auto& entry : pages) {
+    if (!entry->parsed) continue;
+    const Json& rec = entry->light;
+    const auto slugIt = rec.find("slug");
+    if (slugIt == rec.end() || !slugIt->is_string()) continue;
+    const auto& slug = slugIt->get_ref<const std::string&>();
+    if (slug.compare(0, base.size(), base) != 0) continue;
+    if (ignoreId) {
+      const auto idIt = rec.find("id");
+      if (idIt != rec.end() && idIt->is_string() && idIt->get_ref<const std::string&>() == *ignoreId) continue;
+    }
+    taken.insert(slug);
+  }
+  if (!taken.count(base)) return base;
+  for (int n = 2; n <= 999; ++n) {
+    std::string candidate = base + "-" + std::to_string(n);
+    if (!taken.count(candidate)) return candidate;
+  }
+  return base + "-" + std::to_string(ctx.clock.nowMs());
+}
+
+}  // namespace tessaron::store

@@ -1,0 +1,175 @@
+#include "app/store/trash.h"
+
+#include <algorithm>
+
+#include "app/api/clock.h"
+#include "app/api/command_error.h"
+#include "app/fs/file_system.h"
+#include "app/fs/library_locks.h"
+#include "app/store/group_files.h"
+#include "app/store/library_files.h"
+#include "app/store/manifest.h"
+#include "app/store/page_cache.h"
+#include "app/store/page_events.h"
+#include "app/store/page_files.h"
+#include "app/store/page_record.h"
+
+namespace tessaron::store {
+namespace {
+
+std::string requirePageId(const Json& page) {
+  const std::string id = textField(page, "id");
+  if (!isSafePageId(id)) api::fail("Invalid page id: " + id);
+  return id;
+}
+
+Json tombstone(const std::string& id, const std::string& at) { return Json{{"id", id}, {"kind", "page"}, {"deletedAt", at}}; }
+
+}  // namespace
+
+Json archivePageToTrash(api::Context& ctx, const std::string& library, const Json& record) {
+  const std::string id = requirePageId(record);
+  ctx.files.ensureDir(trashDirOf(library));
+  Json trashed = record;
+  trashed["deletedAt"] = ctx.clock.nowIso();
+  writePageFile(ctx, trashDirOf(library), trashed);
+  removePageFile(ctx, pagesDirOf(library), id);
+  return trashed;
+}
+
+void softDeletePage(api::Context& ctx, const Json& page) {
+  const std::string id = requirePageId(page);
+  const std::string library = libraryOf(ctx);
+  {
+    auto guard = ctx.locks.lock(library);
+    loadManifest(ctx, library);  // before the move, so a rebuild does not count it twice
+    const std::string now = ctx.clock.nowIso();
+    ctx.files.ensureDir(trashDirOf(library));
+    Json trashed = page;
+    trashed["deletedAt"] = now;
+    writePageFile(ctx, trashDirOf(library), trashed);
+    removePageFile(ctx, pagesDirOf(library), id);
+    ManifestDeltas d;
+    d.pageDelta = -1;
+    d.trashDelta = 1;
+    d.trashOldestAt = earlierTrashOldestAt(loadManifest(ctx, library), now);
+    bumpManifest(ctx, library, d);
+  }
+  emitPagesChanged(ctx, "soft-deleted", id);
+}
+
+Json restorePage(api::Context& ctx, const Json& page, const std::optional<Json>& llmResponse) {
+  const std::string id = requirePageId(page);
+  const std::string library = libraryOf(ctx);
+  Json record = page;
+  {
+    auto guard = ctx.locks.lock(library);
+    loadManifest(ctx, library);
+    ctx.files.ensureDir(pagesDirOf(library));
+    if (llmResponse && llmResponse->is_object()) {
+      const Json& llm = *llmResponse;
+      if (llm.contains("title") && llm["title"].is_string()) record["title"] = llm["title"];
+      if (llm.contains("pageTypes")) record["pageTypes"] = normalizeTypes(llm["pageTypes"], effectiveTypes(record));
+      if (llm.contains("tags") && llm["tags"].is_array()) record["tags"] = llm["tags"];
+      if (llm.contains("relatedTopics") && llm["relatedTopics"].is_array()) record["related"] = llm["relatedTopics"];
+    }
+    record.erase("deletedAt");
+    record["updatedAt"] = ctx.clock.nowIso();
+    record["version"] = record.value("version", 0) + 1;
+    writePageFile(ctx, pagesDirOf(library), record);
+    removePageFile(ctx, trashDirOf(library), id);
+    ManifestDeltas d;
+    d.pageDelta = 1;
+    d.trashDelta = -1;
+    d.trashOldestAt = earliestTrashDeletedAt(ctx, library);
+    bumpManifest(ctx, library, d);
+  }
+  emitPagesChanged(ctx, "restored", id);
+  return record;
+}
+
+void purgePage(api::Context& ctx, const std::string& id) {
+  if (!isSafePageId(id)) api::fail("Invalid page id: " + id);
+  const std::string library = libraryOf(ctx);
+  {
+    auto guard = ctx.locks.lock(library);
+    loadManifest(ctx, library);
+    addTombstones(ctx, library, Json::array({tombstone(id, ctx.clock.nowIso())}));
+    removePageFile(ctx, trashDirOf(library), id);
+    ManifestDeltas d;
+    d.trashDelta = -1;
+    d.trashOldestAt = earliestTrashDeletedAt(ctx, library);
+    bumpManifest(ctx, library, d);
+  }
+  emitPagesChanged(ctx, "purged", id);
+}
+
+void emptyTrash(api::Context& ctx) {
+  const std::string library = libraryOf(ctx);
+  {
+    auto guard = ctx.locks.lock(library);
+    loadManifest(ctx, library);
+    const std::string folder = trashDirOf(library);
+    const std::string now = ctx.clock.nowIso();
+    Json tombstones = Json::array();
+    std::int64_t count = 0;
+    for (const auto& name : ctx.files.listFiles(folder)) {
+      if (!isJsonName(name)) continue;
+      const std::string path = fs::joinPath(folder, name);
+      ctx.files.remove(path);
+      forgetPageFile(ctx, path);
+      tombstones.push_back(tombstone(name.substr(0, name.size() - 5), now));
+      ++count;
+    }
+    addTombstones(ctx, library, tombstones);
+    ManifestDeltas d;
+    d.trashDelta = -count;
+    bumpManifest(ctx, library, d);
+  }
+  emitPagesChanged(ctx, "trash-emptied");
+}
+
+Json listTrash(api::Context& ctx) {
+  const std::string library = libraryOf(ctx);
+  auto guard = ctx.locks.lock(library);
+  std::vector<Json> items;
+  for (const auto& page : scanFolder(ctx, trashDirOf(library)))
+    if (page->parsed) items.push_back(buildTrashItem(page->light, page->plainPreview));
+  std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
+    return textField(a, "updatedAt") > textField(b, "updatedAt");
+  });
+  Json out = Json::array();
+  for (auto& i : items) out.push_back(std::move(i));
+  return out;
+}
+
+int cleanupExpiredTrash(api::Context& ctx, int days) {
+  const std::string library = libraryOf(ctx);
+  auto guard = ctx.locks.lock(library);
+  loadManifest(ctx, library);
+  const std::int64_t nowMs = ctx.clock.nowMs();
+  const std::string cutoff = api::formatIsoUtc(nowMs - static_cast<std::int64_t>(days) * 86400000LL);
+  const std::string folder = trashDirOf(library);
+  std::vector<std::string> erased;
+  for (const auto& page : scanFolder(ctx, folder)) {
+    if (!page->parsed) continue;
+    auto at = page->light.find("deletedAt");
+    if (at == page->light.end() || !at->is_string() || !(at->get_ref<const std::string&>() < cutoff)) continue;
+    const std::string path = fs::joinPath(folder, page->fileName);
+    ctx.files.remove(path);
+    forgetPageFile(ctx, path);
+    erased.push_back(page->fileName.substr(0, page->fileName.size() - 5));
+  }
+  if (erased.empty()) return 0;
+  const std::string now = api::formatIsoUtc(nowMs);
+  Json tombstones = Json::array();
+  for (const auto& id : erased) tombstones.push_back(tombstone(id, now));
+  addTombstones(ctx, library, tombstones);
+  ManifestDeltas d;
+  d.trashDelta = -static_cast<std::int64_t>(erased.size());
+  d.trashOldestAt = earliestTrashDeletedAt(ctx, library);
+  bumpManifest(ctx, library, d);
+  return static_cast<int>(erased.size());
+}
+
+}  // namespace tessaron::store

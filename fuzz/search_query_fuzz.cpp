@@ -1,0 +1,43 @@
+// Queries and page texts reach the search index from outside (typed by the user, read
+// from page files). Input: the first byte picks a limit, the rest splits at the first
+// 0x00 into a page text and a query. Checks that nothing crashes and that the results
+// keep their promises: every snippet range lies inside its snippet, ranges are sorted.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/store/search_index.h"
+#include "app/store/search_snippet.h"
+#include "app/store/search_text.h"
+#include "app/store/search_tokens.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t limit = data[0] % 8;
+  const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t cut = rest.find('\0');
+  const std::string_view text = rest.substr(0, cut);
+  const std::string_view query = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+
+  using namespace tessaron::store;
+  (void)indexTokens(text);
+  (void)queryTokens(query);
+
+  SearchIndex index;
+  index.upsert(IndexedDocument{"a", "a", std::string(query), {std::string(text)}, std::string(text)});
+  index.upsert(IndexedDocument{"b", "b", std::string(text), {}, std::string(query) + " " + std::string(text)});
+  for (const SearchResult& r : index.search(query, limit)) {
+    if (!r.snippet) continue;
+    const std::size_t length = codePointCount(*r.snippet);
+    std::size_t previous = 0;
+    for (const auto& [start, end] : r.snippetRanges) {
+      if (start > end || end > length || start < previous) std::abort();
+      previous = start;
+    }
+  }
+  index.remove("a");
+  if (index.size() != 1) std::abort();
+  return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The object the interface talks to over the web channel. The page-side script turns it
+// into window.tessaronBridge = {invoke(command, argsJson) → Promise<replyJson>, onEvent}.
+//
+// invoke() returns at once: the command runs on the bridge's worker threads and its
+// reply comes back as replied(id, json) with json = {"result": ...} or {"error": {...}}.
+// Events of the core are forwarded as eventPublished(name, payloadJson).
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tessaron::api {
+class Runtime;
+}
+
+namespace tessaron::host {
+
+class Bridge final : public QObject {
+  Q_OBJECT
+ public:
+  explicit Bridge(api::Runtime& runtime, QObject* parent = nullptr);
+  ~Bridge() override;
+
+  Q_INVOKABLE void invoke(double id, const QString& command, const QString& argsJson);
+
+  // Runs one command on the calling thread and answers the reply JSON text.
+  static std::string dispatch(api::Runtime& runtime, const std::string& command, const std::string& argsJson);
+
+ signals:
+  void replied(double id, const QString& replyJson);
+  void eventPublished(const QString& name, const QString& payloadJson);
+
+ private:
+  struct Relay;
+  api::Runtime& runtime_;
+  QThreadPool pool_;
+  std::shared_ptr<Relay> relay_;
+  std::uint64_t subscription_ = 0;
+};
+
+}  // namespace tessaron::host
