@@ -24,6 +24,7 @@
 #include "app/fs/library_location.h"
 #include "app/fs/library_locks.h"
 #include "app/store/lint.h"
+#include "app/store/page_files.h"
 #include "app/store/page_record.h"
 #include "app/store/pages.h"
 #include "app/store/relations.h"
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> slugs;
   std::vector<std::string> ids;
   {
-    const Json all = store::loadAllPageRecords(ctx);
+    const auto all = store::loadAllPageRecords(ctx);
     for (const auto& r : all) {
       if (r.contains("deletedAt")) continue;
       slugs.push_back(store::textField(r, "slug"));

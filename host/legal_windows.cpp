@@ -36,7 +36,10 @@ void LegalWindows::open(const std::string& label, const std::string& url, const 
     return;
   }
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-  if (!parsed.isValid()) throw std::runtime_error("bad url: " + parsed.errorString().toStdString());
+  if (!parsed.isValid()) {
+    const auto reason = parsed.errorString();
+    throw std::runtime_error("bad url: " + (reason.isEmpty() ? std::string("invalid URL") : reason.toStdString()));
+  }
   if (parsed.isRelative()) throw std::runtime_error("bad url: relative URL without a base");
 
   auto* view = new QWebEngineView;

@@ -85,7 +85,7 @@ std::optional<std::string> QtKeychainCredentialStore::get(const std::string& ser
   return o.data.toStdString();
 }
 
-bool QtKeychainCredentialStore::remove(const std::string& service, const std::string& account) {
+void QtKeychainCredentialStore::remove(const std::string& service, const std::string& account) {
   std::lock_guard lock(mutex_);
   const auto qservice = QString::fromStdString(service);
   const auto key = QString::fromStdString(account);
@@ -94,9 +94,8 @@ bool QtKeychainCredentialStore::remove(const std::string& service, const std::st
     job->setKey(key);
     return job;
   });
-  if (o.error == QKeychain::EntryNotFound) return false;
+  if (o.error == QKeychain::EntryNotFound) return;
   if (o.error != QKeychain::NoError) raise(o);
-  return true;
 }
 
 }  // namespace tessaron::host

@@ -16,7 +16,7 @@ class QtKeychainCredentialStore final : public keys::CredentialStore {
  public:
   void set(const std::string& service, const std::string& account, std::string_view secret) override;
   std::optional<std::string> get(const std::string& service, const std::string& account) override;
-  bool remove(const std::string& service, const std::string& account) override;
+  void remove(const std::string& service, const std::string& account) override;
 
  private:
   std::mutex mutex_;

@@ -58,11 +58,15 @@ MainPage::MainPage(QWebEngineProfile& profile, Opener& opener, fs::Dialogs* dial
     : ExternalPage(profile, opener, parent), dialogs_(dialogs), appOrigin_(std::move(appOrigin)) {}
 
 bool MainPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  qDebug() << "navigation" << url << type << isMainFrame;
   if (sameOrigin(url, appOrigin_)) return true;
   if (!isMainFrame) return !(url.scheme() == QLatin1String("mailto") || url.scheme() == QLatin1String("tel"));
   // The window only ever shows the interface; a link that would leave it goes to the
   // system browser or mail program.
-  if (isExternalScheme(url) && type == NavigationTypeLinkClicked) {
+  // mailto: and tel: never load anywhere, whatever started them; the engine reports
+  // them here (not as a new window) even for links with a new-window target.
+  const bool systemOnly = url.scheme() == QLatin1String("mailto") || url.scheme() == QLatin1String("tel");
+  if (isExternalScheme(url) && (type == NavigationTypeLinkClicked || systemOnly)) {
     try {
       opener_.openUrl(url.toString().toStdString());
     } catch (const std::exception& e) {

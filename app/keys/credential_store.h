@@ -5,7 +5,7 @@
 //
 // Contract for every back end:
 // - get() answers nullopt when no item exists; that is not a failure.
-// - remove() of an item that does not exist succeeds and answers false.
+// - remove() of an item that does not exist succeeds (some stores cannot even tell).
 // - Any other failure throws CredentialError. Its stage tells whether the entry could
 //   not even be opened (store unreachable, invalid address) or the action itself failed
 //   (locked, denied, I/O); what() is the store's own description.
@@ -34,8 +34,8 @@ class CredentialStore {
   // Creates or replaces the item. `secret` is opaque text, stored byte for byte.
   virtual void set(const std::string& service, const std::string& account, std::string_view secret) = 0;
   virtual std::optional<std::string> get(const std::string& service, const std::string& account) = 0;
-  // True when an item was removed, false when there was none.
-  virtual bool remove(const std::string& service, const std::string& account) = 0;
+  // Succeeds when the item is gone afterwards, including when there was none.
+  virtual void remove(const std::string& service, const std::string& account) = 0;
 };
 
 }  // namespace tessaron::keys

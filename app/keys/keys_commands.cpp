@@ -63,7 +63,10 @@ void registerKeysCommands(api::CommandTable& t) {
 
   t.add("keys.delete_secret", [](Context& c, const Json& a) {
     const auto key = checkedKey(api::requireString(a, "key"));
-    withEntry(c, "delete", [&](CredentialStore& s) { return s.remove(kCredentialService, key); });
+    withEntry(c, "delete", [&](CredentialStore& s) {
+      s.remove(kCredentialService, key);
+      return 0;
+    });
     return Json(nullptr);
   });
 }

@@ -81,14 +81,14 @@ std::optional<std::string> LibsecretCredentialStore::get(const std::string& serv
   return out;
 }
 
-bool LibsecretCredentialStore::remove(const std::string& service, const std::string& account) {
+void LibsecretCredentialStore::remove(const std::string& service, const std::string& account) {
   std::lock_guard lock(storeLock());
   openEntry(service, account);
   GError* error = nullptr;
-  const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service", service.c_str(),
-                                                      "account", account.c_str(), nullptr);
+  // FALSE without an error means there was nothing to remove, which is success.
+  secret_password_clear_sync(schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(),
+                             nullptr);
   if (error != nullptr) throw CredentialError(CredentialError::Stage::Action, takeMessage(error, "delete failed"));
-  return removed != FALSE;
 }
 
 #else  // built without libsecret
@@ -101,7 +101,7 @@ namespace {
 
 void LibsecretCredentialStore::set(const std::string&, const std::string&, std::string_view) { unavailable(); }
 std::optional<std::string> LibsecretCredentialStore::get(const std::string&, const std::string&) { unavailable(); }
-bool LibsecretCredentialStore::remove(const std::string&, const std::string&) { unavailable(); }
+void LibsecretCredentialStore::remove(const std::string&, const std::string&) { unavailable(); }
 
 #endif
 

@@ -14,7 +14,7 @@ class LibsecretCredentialStore final : public CredentialStore {
  public:
   void set(const std::string& service, const std::string& account, std::string_view secret) override;
   std::optional<std::string> get(const std::string& service, const std::string& account) override;
-  bool remove(const std::string& service, const std::string& account) override;
+  void remove(const std::string& service, const std::string& account) override;
 };
 
 }  // namespace tessaron::keys

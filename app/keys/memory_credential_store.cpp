@@ -38,14 +38,13 @@ std::optional<std::string> MemoryCredentialStore::get(const std::string& service
   return it->second;
 }
 
-bool MemoryCredentialStore::remove(const std::string& service, const std::string& account) {
+void MemoryCredentialStore::remove(const std::string& service, const std::string& account) {
   std::lock_guard lock(mutex_);
   if (fault_) fault_("remove");
   auto it = items_.find({service, account});
-  if (it == items_.end()) return false;
+  if (it == items_.end()) return;
   sodium_memzero(it->second.data(), it->second.capacity());
   items_.erase(it);
-  return true;
 }
 
 }  // namespace tessaron::keys

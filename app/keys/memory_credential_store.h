@@ -22,7 +22,7 @@ class MemoryCredentialStore final : public CredentialStore {
 
   void set(const std::string& service, const std::string& account, std::string_view secret) override;
   std::optional<std::string> get(const std::string& service, const std::string& account) override;
-  bool remove(const std::string& service, const std::string& account) override;
+  void remove(const std::string& service, const std::string& account) override;
 
   // Fault injection: when set, every call first asks the hook, which may throw.
   // The argument is "set", "get" or "remove".

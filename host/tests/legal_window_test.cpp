@@ -55,7 +55,7 @@ TEST_F(LegalWindowTest, BadUrlFailsWithParseError) {
     } catch (const api::CommandError& e) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind("bad url: ", 0), 0u) << message;
-      EXPECT_GT(message.size(), 9u) << "the parse error follows the prefix";
+      EXPECT_GT(message.size(), 9u) << "the parse error follows the prefix for " << url;
     }
   }
   EXPECT_EQ(app_->legalWindows().openCount(), 0);

@@ -155,9 +155,9 @@ TEST(QtKeychainStore, RoundTripAndMissingItems) {
   EXPECT_EQ(store.get("tessaron", key), "value ✓ not base64");
   store.set("tessaron", key, "second");
   EXPECT_EQ(store.get("tessaron", key), "second");
-  EXPECT_TRUE(store.remove("tessaron", key));
+  store.remove("tessaron", key);
   EXPECT_EQ(store.get("tessaron", key), std::nullopt);
-  EXPECT_FALSE(store.remove("tessaron", key));
+  EXPECT_NO_THROW(store.remove("tessaron", key)) << "removing a missing item succeeds";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // bridge carries commands and events, and links leave the window for the system.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -112,8 +113,8 @@ TEST_F(MainWindowTest, SecretStoredThroughTheBridgeIsInTheSystemStore) {
   const auto key = QStringLiteral("byok-key:bridge-%1").arg(QCoreApplication::applicationPid());
   const auto lookup = [&] {
     QProcess p;
-    p.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"),
-                                            QStringLiteral("tessaron"), QStringLiteral("account"), key});
+    p.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup"), QStringLiteral("service"),
+                                                       QStringLiteral("tessaron"), QStringLiteral("account"), key});
     p.waitForFinished(20000);
     return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
   };
