@@ -58,7 +58,6 @@ MainPage::MainPage(QWebEngineProfile& profile, Opener& opener, fs::Dialogs* dial
     : ExternalPage(profile, opener, parent), dialogs_(dialogs), appOrigin_(std::move(appOrigin)) {}
 
 bool MainPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-  qDebug() << "navigation" << url << type << isMainFrame;
   if (sameOrigin(url, appOrigin_)) return true;
   if (!isMainFrame) return !(url.scheme() == QLatin1String("mailto") || url.scheme() == QLatin1String("tel"));
   // The window only ever shows the interface; a link that would leave it goes to the

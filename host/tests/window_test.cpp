@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSet>
 #include <QWebEnginePage>
@@ -30,6 +31,29 @@ int distinctColours(const QImage& image) {
 }
 
 class MainWindowTest : public DesktopFixture {};
+
+// A real left click (a user gesture, unlike element.click()) at a point of the view.
+void clickAt(QWebEngineView& view, QPoint point) {
+  QWidget* target = view.focusProxy() != nullptr ? view.focusProxy() : &view;
+  const QPointF local(point), global(target->mapToGlobal(point));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+// Puts a link over the top-left corner of the page and clicks it like a user would.
+void clickLink(QWebEnginePage& page, QWebEngineView& view, const std::string& href, const std::string& target) {
+  evalJs(page, QStringLiteral("var a=document.createElement('a');a.id='test-link';a.href=%1;a.target=%2;"
+                              "a.textContent='link';a.style.cssText='position:fixed;left:0;top:0;width:300px;"
+                              "height:80px;display:block;z-index:2147483647;background:#fff';"
+                              "document.body.appendChild(a);0")
+                   .arg(QString::fromStdString(Json(href).dump()), QString::fromStdString(Json(target).dump())));
+  // Let the link be laid out, and keep clicks apart so two are never one double click.
+  waitUntil([] { return false; }, 700);
+  clickAt(view, QPoint(40, 30));
+  evalJs(page, QStringLiteral("var l=document.getElementById('test-link');if(l)l.remove();0"));
+}
 
 TEST_F(MainWindowTest, InterfaceRendersWithIdentityAndPolicy) {
   startAndRender();
@@ -152,21 +176,18 @@ TEST_F(MainWindowTest, LinksLeaveTheWindowForTheSystem) {
   };
   std::size_t expected = 0;
   for (const auto& c : cases) {
-    evalJs(page(), QStringLiteral("var a=document.createElement('a');a.href=%1;a.target=%2;a.textContent='x';"
-                                  "document.body.appendChild(a);a.click();a.remove();0")
-                       .arg(QString::fromStdString(Json(c.href).dump()), QString::fromStdString(Json(c.target).dump())));
+    clickLink(page(), *app_->window().view(), c.href, c.target);
     ++expected;
     ASSERT_TRUE(waitUntil([&] { return opener_.opened().size() == expected; })) << c.href;
     // The system gets the address as written (schemes compare without regard to case).
     EXPECT_EQ(QUrl(QString::fromStdString(opener_.opened().back())), QUrl(QString::fromLatin1(c.opened))) << c.href;
   }
-  EXPECT_EQ(page().url(), QUrl(QStringLiteral("tessaron://app/")));
+  // Still the interface (its router may have moved to another path of it).
+  EXPECT_EQ(page().url().adjusted(QUrl::RemovePath), QUrl(QStringLiteral("tessaron://app")));
   EXPECT_EQ(app_->legalWindows().openCount(), 0);
 
   // The service's terms link opens the legal window instead, twice clicked → one window.
-  for (int i = 0; i < 2; ++i)
-    evalJs(page(), QStringLiteral("var a=document.createElement('a');a.href='http://127.0.0.1:9/terms';"
-                                  "document.body.appendChild(a);a.click();a.remove();0"));
+  for (int i = 0; i < 2; ++i) clickLink(page(), *app_->window().view(), "http://127.0.0.1:9/terms", "");
   ASSERT_TRUE(waitUntil([&] { return app_->legalWindows().openCount() == 1; }));
   waitUntil([] { return false; }, 500);
   EXPECT_EQ(app_->legalWindows().openCount(), 1);
