@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/content/text_util.h"
+
 namespace tessaron::store {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
@@ -19,7 +21,7 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 char32_t decodeUtf8(const char*& p, const char* end) noexcept;
 
 // Appends the UTF-8 form of `cp` to `out`.
-void appendUtf8(std::string& out, char32_t cp);
+using content::text::appendUtf8;
 
 // The simple (one code point to one code point) lower-case mapping of Unicode 14.
 char32_t lowerCodePoint(char32_t cp) noexcept;

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/content/text_util.h"
+
 namespace tessaron::store::unicode {
 
 std::u32string decodeUtf8(std::string_view text);
 std::string encodeUtf8(std::u32string_view text);
-void appendUtf8(std::string& out, char32_t c);
+using content::text::appendUtf8;
 
 // General category L* / N*.
 bool isLetter(char32_t c);

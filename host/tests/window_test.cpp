@@ -49,9 +49,23 @@ void clickLink(QWebEnginePage& page, QWebEngineView& view, const std::string& hr
                               "height:80px;display:block;z-index:2147483647;background:#fff';"
                               "document.body.appendChild(a);0")
                    .arg(QString::fromStdString(Json(href).dump()), QString::fromStdString(Json(target).dump())));
-  // Let the link be laid out, and keep clicks apart so two are never one double click.
+  // The view must be on screen, its input widget in place and the link laid out under
+  // the point; clicks stay apart so two are never one double click.
+  ASSERT_TRUE(waitUntil([&] {
+    return view.focusProxy() != nullptr && view.window()->windowHandle() != nullptr &&
+           view.window()->windowHandle()->isExposed() &&
+           evalJs(page, QStringLiteral("(document.elementFromPoint(40,30)||{}).id")).toString() == "test-link";
+  }));
   waitUntil([] { return false; }, 700);
-  clickAt(view, QPoint(40, 30));
+  // Synthesised input now and then does not reach a freshly laid-out page; a click is
+  // repeated only when the page saw none (counted before any handler of the page runs).
+  evalJs(page, QStringLiteral("if(!window.__clickCount){window.__clickCount=0;window.addEventListener('click',"
+                              "function(){window.__clickCount++;},true);}0"));
+  const int before = evalJs(page, QStringLiteral("window.__clickCount")).toInt();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    clickAt(view, QPoint(40, 30));
+    if (waitUntil([&] { return evalJs(page, QStringLiteral("window.__clickCount")).toInt() > before; }, 2000)) break;
+  }
   evalJs(page, QStringLiteral("var l=document.getElementById('test-link');if(l)l.remove();0"));
 }
 
