@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/content/gumbo_fragment.h"
 #include "app/content/html_to_delta.h"
 #include "app/content/render_delta.h"
 
@@ -123,9 +124,24 @@ void BM_Sanitise_OneMegabytePage(benchmark::State& state) {
   state.counters["pageKB"] = static_cast<double>(c.megabytePage.size()) / 1024.0;
 }
 
+// The HTML5 parse alone (tree building included): the floor under the conversion.
+void BM_ParseOnly_OneMegabytePage(benchmark::State& state) {
+  const Corpus& c = corpus();
+  if (c.megabytePage.empty()) {
+    state.SkipWithError("no HTML corpus found");
+    return;
+  }
+  for (auto _ : state) {
+    tessaron::content::GumboFragment fragment(c.megabytePage);
+    benchmark::DoNotOptimize(fragment.root());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.megabytePage.size()));
+}
+
 BENCHMARK(BM_HtmlToDelta_Corpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderDelta_Corpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sanitise_Corpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnly_OneMegabytePage)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Sanitise_OneMegabytePage)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace

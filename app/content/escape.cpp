@@ -1,25 +1,63 @@
 #include "app/content/escape.h"
 
+#include "app/content/text_util.h"
+
 namespace tessaron::content {
 
-std::string escapeHtml(std::string_view text) {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Characters an HTML reader does not take back as they are (NUL, most controls,
+// noncharacters, broken UTF-8): it reads U+FFFD or nothing instead, so they are written as
+// U+FFFD and a page reads back exactly as it was shown.
+bool unreadable(char32_t c) {
+  return c == 0 || (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || (c >= 0x7F && c <= 0x9F) ||
+         (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFF) == 0xFFFE || (c & 0xFFFF) == 0xFFFF;
+}
+
+template <typename EscapeAscii>
+std::string escapeWith(std::string_view text, EscapeAscii escapeAscii) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      escapeAscii(out, static_cast<char>(byte));
+      ++pos;
+      continue;
+    }
+    const std::size_t at = pos;
+    const char32_t c = text::nextCodePoint(text, pos);
+    // A broken sequence decodes to U+FFFD over one byte; U+FFFD itself spans three.
+    const bool broken = c == 0xFFFD && text.substr(at, pos - at) != kReplacement;
+    if (broken || unreadable(c)) {
+      out += kReplacement;
+    } else if (byte < 0x20) {
+      escapeAscii(out, static_cast<char>(byte));  // tab, newline, form feed, CR
+    } else {
+      out.append(text.substr(at, pos - at));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string escapeHtml(std::string_view text) {
+  return escapeWith(text, [](std::string& out, char c) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       default: out.push_back(c);
     }
-  }
-  return out;
+  });
 }
 
 std::string escapeAttr(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
+  return escapeWith(text, [](std::string& out, char c) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -30,8 +68,7 @@ std::string escapeAttr(std::string_view text) {
       case '\r': out += "&#13;"; break;
       default: out.push_back(c);
     }
-  }
-  return out;
+  });
 }
 
 }  // namespace tessaron::content

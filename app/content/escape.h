@@ -5,6 +5,9 @@
 
 namespace tessaron::content {
 
+// Both write characters an HTML reader would not read back unchanged (NUL, control
+// characters other than tab/newline/form feed/CR, noncharacters, invalid UTF-8) as U+FFFD.
+
 // Replaces only "&", "<" and ">" (text content).
 std::string escapeHtml(std::string_view text);
 // Replaces "&", "<", ">", '"' and "'" (attribute values, always written in double quotes).

@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "app/content/delta.h"
@@ -18,12 +19,17 @@ namespace {
 // hostile or broken, and recursion must not exhaust the stack.
 constexpr int kMaxDepth = 256;
 
-std::string tagName(const GumboNode* node) {
+// Elements are told apart by the parser's tag number; string names would cost an
+// allocation and a row of comparisons per node on large pages.
+GumboTag tagOf(const GumboNode* node) { return node->v.element.tag; }
+
+// "code-block" is no HTML element, so the parser reports it as unknown.
+bool isCodeBlockElement(const GumboNode* node) {
   const GumboElement& el = node->v.element;
-  if (el.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(el.tag);
+  if (el.tag != GUMBO_TAG_UNKNOWN) return false;
   GumboStringPiece original = el.original_tag;
   gumbo_tag_from_original_text(&original);
-  return text::asciiLower(std::string_view(original.data, original.length));
+  return text::asciiLower(std::string_view(original.data, original.length)) == "code-block";
 }
 
 bool isElement(const GumboNode* node) {
@@ -36,10 +42,16 @@ bool isTextLike(const GumboNode* node) {
 
 // Elements whose content is never document text: code, styling, metadata and fallbacks
 // for other renderers.
-bool isDroppedElement(const std::string& tag) {
-  return tag == "script" || tag == "style" || tag == "template" || tag == "noscript" || tag == "noembed" ||
-         tag == "noframes" || tag == "title" || tag == "head" || tag == "meta" || tag == "link" || tag == "base" ||
-         tag == "iframe" || tag == "frameset" || tag == "frame";
+bool isDroppedElement(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_TEMPLATE: case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_NOEMBED: case GUMBO_TAG_NOFRAMES: case GUMBO_TAG_TITLE: case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_META: case GUMBO_TAG_LINK: case GUMBO_TAG_BASE: case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_FRAMESET: case GUMBO_TAG_FRAME:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::optional<std::string> attribute(const GumboNode* node, const char* name) {
@@ -71,7 +83,31 @@ const GumboVector& childrenOf(const GumboNode* node) { return node->v.element.ch
 
 const GumboNode* child(const GumboVector& v, unsigned i) { return static_cast<const GumboNode*>(v.data[i]); }
 
-bool isListTag(const std::string& tag) { return tag == "ul" || tag == "ol"; }
+bool isListTag(GumboTag tag) { return tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL; }
+
+// The inline format an element stands for, or null.
+const char* inlineFormatOf(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_STRONG: case GUMBO_TAG_B: return "bold";
+    case GUMBO_TAG_EM: case GUMBO_TAG_I: return "italic";
+    case GUMBO_TAG_U: return "underline";
+    case GUMBO_TAG_S: case GUMBO_TAG_DEL: case GUMBO_TAG_STRIKE: return "strike";
+    case GUMBO_TAG_CODE: return "code";
+    default: return nullptr;
+  }
+}
+
+// Block containers that end the line they produced.
+bool endsLine(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_DIV: case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_MAIN: case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_NAV: case GUMBO_TAG_FIGURE: case GUMBO_TAG_FIGCAPTION: case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_FOOTER: case GUMBO_TAG_TR: case GUMBO_TAG_DL:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The concatenated text of all descendants (iteratively), without dropped elements and,
 // when `skipLists`, without nested ul/ol.
@@ -89,7 +125,7 @@ std::string textContent(const GumboNode* root, bool skipLists) {
     if (isTextLike(c)) {
       out += c->v.text.text;
     } else if (isElement(c)) {
-      const std::string tag = tagName(c);
+      const GumboTag tag = tagOf(c);
       if (isDroppedElement(tag) || (skipLists && isListTag(tag))) continue;
       stack.emplace_back(c, 0);
     }
@@ -111,7 +147,7 @@ void collect(const GumboNode* root, Pred pred, Stop stop, std::vector<const Gumb
     }
     const GumboNode* c = child(kids, index++);
     if (!isElement(c)) continue;
-    const std::string tag = tagName(c);
+    const GumboTag tag = tagOf(c);
     if (isDroppedElement(tag)) continue;
     if (pred(c, tag)) out.push_back(c);
     if (!stop(c, tag)) stack.emplace_back(c, 0);
@@ -130,6 +166,15 @@ std::string blockText(const std::string& raw) {
   return text::stripTrailingNewlines(out);
 }
 
+bool equalsAsciiNoCase(std::string_view a, std::string_view lowerB) {
+  if (a.size() != lowerB.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char c = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    if (c != lowerB[i]) return false;
+  }
+  return true;
+}
+
 // Removes opening and closing html/body tags (any case, with attributes).
 std::string stripHtmlBodyTags(std::string_view s) {
   std::string out;
@@ -139,9 +184,9 @@ std::string stripHtmlBodyTags(std::string_view s) {
     if (s[i] == '<') {
       std::size_t j = i + 1;
       if (j < s.size() && s[j] == '/') ++j;
-      const std::string word = text::asciiLower(s.substr(j, 4));
+      const std::string_view word = s.substr(j, 4);
       const std::size_t after = j + 4;
-      if ((word == "html" || word == "body") && after <= s.size()) {
+      if ((equalsAsciiNoCase(word, "html") || equalsAsciiNoCase(word, "body")) && after <= s.size()) {
         const bool boundary = after == s.size() || s[after] == '>' || s[after] == '/' || s[after] == ' ' ||
                               s[after] == '\t' || s[after] == '\n' || s[after] == '\r' || s[after] == '\f';
         const std::size_t close = s.find('>', after);
@@ -179,6 +224,13 @@ class Converter {
 
   void appendNewline() { ops.push_back(Json{{"insert", "\n"}}); }
 
+  // A block line (heading, list item, quote, code, card) starts on a line of its own.
+  // Inline text or an embed left open before it would otherwise join that line and take
+  // its block format, and a second conversion would read the joined line differently.
+  void closeOpenLine() {
+    if (!ops.empty() && !lastIsTextEndingInNewline()) appendNewline();
+  }
+
   bool lastIsTextEndingInNewline() const {
     if (ops.empty()) return false;
     const Json& ins = ops.back()["insert"];
@@ -198,21 +250,11 @@ class Converter {
     for (unsigned i = 0; i < kids.length; ++i) {
       const GumboNode* c = child(kids, i);
       if (!isElement(c)) continue;
-      const std::string tag = tagName(c);
-      if (tag == "strong" || tag == "b") {
-        into["bold"] = true;
-      } else if (tag == "em" || tag == "i") {
-        into["italic"] = true;
-      } else if (tag == "u") {
-        into["underline"] = true;
-      } else if (tag == "s" || tag == "del" || tag == "strike") {
-        into["strike"] = true;
-      } else if (tag == "code") {
-        into["code"] = true;
-      } else if (tag == "a") {
-        if (auto href = attribute(c, "href")) {
-          if (auto safe = sanitizeUrl(*href)) into["link"] = *safe;
-        }
+      const char* format = inlineFormatOf(tagOf(c));
+      if (format != nullptr) {
+        into[format] = true;
+      } else if (tagOf(c) == GUMBO_TAG_A) {
+        if (auto safe = safeHref(c)) into["link"] = *safe;
       } else {
         continue;
       }
@@ -225,6 +267,7 @@ class Converter {
   void appendBlockLine(const std::string& raw, Json blockAttrs, const GumboNode* formatSource, int depth) {
     const std::string t = blockText(raw);
     if (t.empty()) return;
+    closeOpenLine();
     Json flat = Json::object();
     flatten(formatSource, flat, depth);
     for (auto& [k, v] : flat.items()) blockAttrs[k] = v;
@@ -240,8 +283,8 @@ class Converter {
   void appendImagesIn(const GumboNode* node, bool skipLists) {
     std::vector<const GumboNode*> imgs;
     collect(
-        node, [](const GumboNode*, const std::string& tag) { return tag == "img"; },
-        [skipLists](const GumboNode*, const std::string& tag) { return skipLists && isListTag(tag); }, imgs);
+        node, [](const GumboNode*, GumboTag tag) { return tag == GUMBO_TAG_IMG; },
+        [skipLists](const GumboNode*, GumboTag tag) { return skipLists && isListTag(tag); }, imgs);
     const std::size_t before = ops.size();
     for (const GumboNode* img : imgs) appendImage(img);
     if (ops.size() > before) appendNewline();
@@ -265,20 +308,20 @@ class Converter {
     ops.push_back(std::move(op));
   }
 
-  void appendList(const GumboNode* list, const std::string& tag, int depth) {
-    const std::string kind = tag == "ol" ? "ordered" : "bullet";
+  void appendList(const GumboNode* list, GumboTag tag, int depth) {
+    const char* kind = tag == GUMBO_TAG_OL ? "ordered" : "bullet";
     const GumboVector& kids = childrenOf(list);
     for (unsigned i = 0; i < kids.length; ++i) {
       const GumboNode* item = child(kids, i);
-      if (!isElement(item) || tagName(item) != "li") continue;
+      if (!isElement(item) || tagOf(item) != GUMBO_TAG_LI) continue;
       appendBlockLine(textContent(item, true), Json{{"list", kind}}, item, depth);
       appendImagesIn(item, true);
       if (depth >= kMaxDepth) continue;
       std::vector<const GumboNode*> nested;
       collect(
-          item, [](const GumboNode*, const std::string& t) { return isListTag(t); },
-          [](const GumboNode*, const std::string& t) { return isListTag(t); }, nested);
-      for (const GumboNode* n : nested) appendList(n, tagName(n), depth + 1);
+          item, [](const GumboNode*, GumboTag t) { return isListTag(t); },
+          [](const GumboNode*, GumboTag t) { return isListTag(t); }, nested);
+      for (const GumboNode* n : nested) appendList(n, tagOf(n), depth + 1);
     }
   }
 
@@ -287,7 +330,7 @@ class Converter {
     const GumboVector& kids = childrenOf(quote);
     for (unsigned i = 0; i < kids.length; ++i) {
       const GumboNode* c = child(kids, i);
-      if (isElement(c) && tagName(c) == "p") paragraphs.push_back(c);
+      if (isElement(c) && tagOf(c) == GUMBO_TAG_P) paragraphs.push_back(c);
     }
     if (paragraphs.empty()) paragraphs.push_back(quote);
     for (const GumboNode* p : paragraphs) {
@@ -301,6 +344,7 @@ class Converter {
     if (!path || !hasPdfSuffix(*path)) return false;
     PdfEmbed pdf;
     pdf.path = *path;
+    closeOpenLine();
     auto number = [&](const char* name) -> std::optional<double> {
       auto v = attribute(node, name);
       if (!v) return std::nullopt;
@@ -323,6 +367,7 @@ class Converter {
     if (!path || !hasVideoSuffix(*path)) return false;
     VideoEmbed video;
     video.path = *path;
+    closeOpenLine();
     auto positive = [&](const char* name) -> std::optional<double> {
       auto v = attribute(node, name);
       if (!v) return std::nullopt;
@@ -344,8 +389,8 @@ class Converter {
       return;
     }
     if (!isElement(node)) return;  // comments, documents
-    const std::string tag = tagName(node);
-    if (tag == "iframe" || tag == "video") {
+    const GumboTag tag = tagOf(node);
+    if (tag == GUMBO_TAG_IFRAME || tag == GUMBO_TAG_VIDEO) {
       if (auto src = attribute(node, "src")) {
         if (auto safe = sanitizeUrl(*src)) ops.push_back(Json{{"insert", Json{{"video", *safe}}}});
       }
@@ -356,56 +401,78 @@ class Converter {
       appendText(textContent(node, false), attrs);
       return;
     }
-    if (tag == "h1" || tag == "h2" || tag == "h3") {
-      appendBlockLine(textContent(node, false), Json{{"header", tag[1] - '0'}}, node, depth);
-      appendImagesIn(node, false);
-    } else if (tag == "p" || tag == "h4" || tag == "h5" || tag == "h6") {
-      const std::size_t before = ops.size();
-      walkChildren(node, Json::object(), depth + 1);
-      if (ops.size() == before || !lastIsTextEndingInNewline()) appendNewline();
-    } else if (isListTag(tag)) {
-      appendList(node, tag, depth);
-    } else if (tag == "blockquote") {
-      appendQuote(node, depth);
-    } else if (tag == "pre" || tag == "code-block") {
-      const std::string code = text::stripTrailingNewlines(textContent(node, false));
-      if (!code.empty()) ops.push_back(Json{{"insert", code + "\n"}, {"attributes", Json{{"code-block", true}}}});
-    } else if (tag == "img") {
-      appendImage(node);
-    } else if (tag == "br") {
-      appendNewline();
-    } else if (tag == "td" || tag == "th") {
-      walkChildren(node, attrs, depth + 1);
-      appendText(" ", attrs);
-    } else if (tag == "strong" || tag == "b") {
-      walkChildren(node, with(attrs, "bold", true), depth + 1);
-    } else if (tag == "em" || tag == "i") {
-      walkChildren(node, with(attrs, "italic", true), depth + 1);
-    } else if (tag == "u") {
-      walkChildren(node, with(attrs, "underline", true), depth + 1);
-    } else if (tag == "s" || tag == "del" || tag == "strike") {
-      walkChildren(node, with(attrs, "strike", true), depth + 1);
-    } else if (tag == "code") {
-      walkChildren(node, with(attrs, "code", true), depth + 1);
+    if (const char* format = inlineFormatOf(tag)) {
+      walkChildren(node, with(attrs, format, true), depth + 1);
+      return;
+    }
+    switch (tag) {
+      case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
+        appendBlockLine(textContent(node, false), Json{{"header", tag == GUMBO_TAG_H1 ? 1 : tag == GUMBO_TAG_H2 ? 2 : 3}},
+                        node, depth);
+        appendImagesIn(node, false);
+        return;
+      case GUMBO_TAG_P: case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6: {
+        const std::size_t before = ops.size();
+        walkChildren(node, Json::object(), depth + 1);
+        if (ops.size() == before || !lastIsTextEndingInNewline()) appendNewline();
+        return;
+      }
+      case GUMBO_TAG_UL: case GUMBO_TAG_OL:
+        appendList(node, tag, depth);
+        return;
+      case GUMBO_TAG_BLOCKQUOTE:
+        appendQuote(node, depth);
+        return;
+      case GUMBO_TAG_PRE:
+        appendCodeBlock(node);
+        return;
+      case GUMBO_TAG_IMG:
+        appendImage(node);
+        return;
+      case GUMBO_TAG_BR:
+        appendNewline();
+        return;
+      case GUMBO_TAG_TD: case GUMBO_TAG_TH:
+        walkChildren(node, attrs, depth + 1);
+        appendText(" ", attrs);
+        return;
+      default:
+        break;
+    }
+    if (isCodeBlockElement(node)) {
+      appendCodeBlock(node);
     } else if (hasClass(node, "ts-pdf-card") && appendPdfCard(node)) {
       // the card's inner markup is presentation only
     } else if (hasClass(node, "ts-video-card") && appendVideoCard(node)) {
       // likewise
-    } else if (tag == "a") {
-      std::optional<std::string> safe;
-      if (auto href = attribute(node, "href")) safe = sanitizeUrl(*href);
+    } else if (tag == GUMBO_TAG_A) {
+      const auto safe = safeHref(node);
       walkChildren(node, safe ? with(attrs, "link", *safe) : attrs, depth + 1);
     } else {
       const std::size_t before = ops.size();
       walkChildren(node, attrs, depth + 1);
-      static const char* kBlocks[] = {"div",        "section", "article", "main",   "aside", "nav", "figure",
-                                      "figcaption", "header",  "footer",  "tr",     "dl"};
-      bool isBlock = false;
-      for (const char* b : kBlocks) isBlock = isBlock || tag == b;
-      if (isBlock && ops.size() > before && !lastIsTextEndingInNewline()) appendNewline();
+      if (endsLine(tag) && ops.size() > before && !lastIsTextEndingInNewline()) appendNewline();
     }
   }
 
+  void appendCodeBlock(const GumboNode* node) {
+    const std::string code = text::stripTrailingNewlines(textContent(node, false));
+    if (code.empty()) return;
+    closeOpenLine();
+    ops.push_back(Json{{"insert", code + "\n"}, {"attributes", Json{{"code-block", true}}}});
+  }
+
+  // Pages link the same targets many times (navigation, references); each distinct href
+  // is checked once.
+  std::optional<std::string> safeHref(const GumboNode* node) {
+    const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, "href");
+    if (a == nullptr) return std::nullopt;
+    auto [it, inserted] = hrefs_.try_emplace(a->value);
+    if (inserted) it->second = sanitizeUrl(it->first);
+    return it->second;
+  }
+
+  std::unordered_map<std::string, std::optional<std::string>> hrefs_;
   const HtmlToDeltaOptions& options_;
 };
 

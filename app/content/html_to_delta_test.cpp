@@ -70,6 +70,13 @@ TEST(HtmlToDelta, ElementRules) {
        R"([{"insert":"name"},{"insert":"\n"}])"},
       {"video card", R"(<div class="ts-video-card" data-video-path="media/v.mov" data-video-bytes="0" data-video-duration="75"></div>)",
        R"([{"insert":{"localVideo":{"path":"media/v.mov","videoDurationSec":75}}},{"insert":"\n"}])"},
+      {"inline text before a list stays its own line", R"(<a href="https://x.example/">t</a>u<ol><li>n</li></ol>)",
+       R"([{"insert":"t","attributes":{"link":"https://x.example/"}},{"insert":"u"},{"insert":"\n"},)"
+       R"({"insert":"n\n","attributes":{"list":"ordered"}}])"},
+      {"an image before a heading stays its own line", R"(<img src="https://i.example/a.png"><h2>T</h2>)",
+       R"([{"insert":{"image":"https://i.example/a.png"}},{"insert":"\n"},{"insert":"T\n","attributes":{"header":2}}])"},
+      {"text before code stays its own line", "x<pre>c</pre>",
+       R"([{"insert":"x"},{"insert":"\n"},{"insert":"c\n","attributes":{"code-block":true}}])"},
       {"scripts and styles leave nothing", "<script>alert(1)</script><style>p{}</style>", "[]"},
   };
   for (const auto& c : cases) {
@@ -128,6 +135,10 @@ TEST(HtmlSanitiser, HostileInputsComeOutInert) {
       "<p>a&#13;b</p><pre>\n\nx\n</pre><li>\n\nitem\n\n</li><h2>\n\nx\n\n y</h2>",
       "<a href=\"http://exa mple.com/&quot;onmouseover=alert(1)\">q</a>",
       "<img src=\"media/a.png\" width='1\" onload=\"alert(1)' height=\"<script>\">",
+      // Found by fuzzing: a stray item's partly linked text used to join the next list's first line.
+      "<ul><l\x08><li>two</li></ul></li><li><a href=\"/x\">three</a>\xff\xff</li></ul><ol><li>n</li></ol>",
+      // Likewise: a control character written as a reference came back as U+FFFD.
+      "<\x01\x00a href=\"&#1svg><math><mtext>x&#128;&#x85;&#xFDD0;<b title=\"&#2;\">y</b>",
   };
   for (const char* x : hostile) {
     const std::string once = renderDelta(htmlToDelta(x));

@@ -32,6 +32,16 @@ bool isValidUtf8(std::string_view s) {
 
 // Whitespace of the converters and the control characters U+0000–U+001F, U+007F.
 std::string removeWhitespaceAndControls(std::string_view s) {
+  // Most targets are plain printable ASCII: nothing to remove, no decoding needed.
+  bool plain = true;
+  for (char ch : s) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u <= 0x20 || u >= 0x7F) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(s);
   std::string out;
   out.reserve(s.size());
   std::size_t pos = 0;

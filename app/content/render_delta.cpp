@@ -28,11 +28,12 @@ std::string escapeText(std::string_view s) {
   return fixed;
 }
 
+// Views into the document being rendered, which outlives the renderer's pass.
 struct Piece {
   bool isEmbed = false;
-  std::string text;
-  Json embed;
-  Json attributes;
+  std::string_view text;
+  const Json* embed = nullptr;
+  const Json* attributes = nullptr;
 };
 
 std::string lengthAttribute(const Json& attrs, const char* name) {
@@ -85,7 +86,7 @@ class Renderer {
     while (true) {
       const std::size_t nl = s.find('\n', start);
       const std::size_t end = nl == std::string::npos ? s.size() : nl;
-      if (end > start) pending_.push_back(Piece{false, s.substr(start, end - start), Json(), attrs});
+      if (end > start) pending_.push_back(Piece{false, std::string_view(s).substr(start, end - start), nullptr, &attrs});
       if (nl == std::string::npos) break;
       emitLine(attrs);
       start = nl + 1;
@@ -105,28 +106,52 @@ class Renderer {
       out_ += videoEmbedCardHtml(*video);
       return;
     }
-    pending_.push_back(Piece{true, {}, insert, attrs});
+    pending_.push_back(Piece{true, {}, &insert, &attrs});
   }
 
   // --- inline content ---------------------------------------------------------------
 
-  static std::string renderTextRun(const Piece& p) {
-    std::string h = escapeText(p.text);
-    const Json& a = p.attributes;
-    if (isTrueAttribute(a, "bold")) h = "<strong>" + h + "</strong>";
-    if (isTrueAttribute(a, "italic")) h = "<em>" + h + "</em>";
-    if (isTrueAttribute(a, "underline")) h = "<u>" + h + "</u>";
-    if (isTrueAttribute(a, "strike")) h = "<s>" + h + "</s>";
-    if (isTrueAttribute(a, "code")) h = "<code>" + h + "</code>";
-    if (auto link = linkAttribute(a)) {
-      if (auto safe = sanitizeUrl(*link)) h = linkOpenTag(*safe) + h + "</a>";
+  // Formats nest in a fixed order, bold innermost and the link outermost.
+  void appendTextRun(std::string& h, const Piece& p) {
+    const Json& a = *p.attributes;
+    if (a.empty()) {
+      h += escapeText(p.text);
+      return;
     }
-    return h;
+    struct Format {
+      const char* key;
+      const char* open;
+      const char* close;
+    };
+    static constexpr Format kFormats[] = {{"bold", "<strong>", "</strong>"}, {"italic", "<em>", "</em>"},
+                                          {"underline", "<u>", "</u>"},      {"strike", "<s>", "</s>"},
+                                          {"code", "<code>", "</code>"}};
+    bool on[std::size(kFormats)] = {};
+    for (std::size_t i = 0; i < std::size(kFormats); ++i) on[i] = isTrueAttribute(a, kFormats[i].key);
+    const std::optional<std::string> link = safeLink(a);
+    if (link) h += linkOpenTag(*link);
+    for (std::size_t i = std::size(kFormats); i-- > 0;) {
+      if (on[i]) h += kFormats[i].open;
+    }
+    h += escapeText(p.text);
+    for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+      if (on[i]) h += kFormats[i].close;
+    }
+    if (link) h += "</a>";
+  }
+
+  // Documents link the same targets many times; each distinct target is checked once.
+  std::optional<std::string> safeLink(const Json& attrs) {
+    auto link = linkAttribute(attrs);
+    if (!link) return std::nullopt;
+    auto [it, inserted] = safeLinks_.try_emplace(*link);
+    if (inserted) it->second = sanitizeUrl(it->first);
+    return it->second;
   }
 
   std::string imageSource(const Piece& p) const {
-    auto it = p.embed.find("image");
-    if (it == p.embed.end() || !it->is_string()) return {};
+    auto it = p.embed->find("image");
+    if (it == p.embed->end() || !it->is_string()) return {};
     const std::string& value = it->get_ref<const std::string&>();
     if (value.empty() || !isSafeImageValue(value)) return {};
     return resolveImageUrl(value, options_.libraryRoot, options_.localFileUrl);
@@ -147,8 +172,8 @@ class Renderer {
   }
 
   static std::optional<std::string> videoUrl(const Piece& p) {
-    auto it = p.embed.find("video");
-    if (it == p.embed.end() || !it->is_string()) return std::nullopt;
+    auto it = p.embed->find("video");
+    if (it == p.embed->end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
   }
 
@@ -158,7 +183,7 @@ class Renderer {
   }
 
   // Renders inline pieces; in a paragraph that also shows text, images are marked inline.
-  std::string renderInline(const std::vector<const Piece*>& pieces, bool markInlineImages) const {
+  std::string renderInline(const std::vector<const Piece*>& pieces, bool markInlineImages) {
     bool hasImage = false;
     std::string visible;
     for (const Piece* p : pieces) {
@@ -174,12 +199,12 @@ class Renderer {
     std::string h;
     for (const Piece* p : pieces) {
       if (!p->isEmbed) {
-        h += renderTextRun(*p);
+        appendTextRun(h, *p);
       } else if (auto v = videoUrl(*p)) {
         h += renderVideo(*v);
       } else {
         const std::string src = imageSource(*p);
-        if (!src.empty()) h += renderImage(src, p->attributes, mark);
+        if (!src.empty()) h += renderImage(src, *p->attributes, mark);
       }
     }
     return h;
@@ -300,6 +325,7 @@ class Renderer {
   bool pre_ = false;
   std::unordered_map<std::string, int> headingCounts_;
   std::set<std::string> usedIds_;
+  std::unordered_map<std::string, std::optional<std::string>> safeLinks_;
 };
 
 }  // namespace

@@ -81,14 +81,19 @@ void appendUtf8(std::string& out, char32_t c) {
 namespace {
 
 // Byte offset just past the last non-whitespace character.
+// Scans backwards so trimming a large text costs only its trailing whitespace.
 std::size_t contentEnd(std::string_view s) {
-  std::size_t pos = 0;
-  std::size_t end = 0;
-  while (pos < s.size()) {
+  std::size_t end = s.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    std::size_t pos = start;
     const char32_t c = nextCodePoint(s, pos);
-    if (!isWhitespace(c)) end = pos;
+    // Whitespace is always a whole, valid sequence; anything else ends the scan.
+    if (pos != end || !isWhitespace(c)) return end;
+    end = start;
   }
-  return end;
+  return 0;
 }
 
 std::size_t contentStart(std::string_view s) {
