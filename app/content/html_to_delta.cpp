@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/content/delta.h"
+#include "app/content/escape.h"
 #include "app/content/gumbo_fragment.h"
 #include "app/content/image_url.h"
 #include "app/content/links.h"
@@ -57,7 +58,7 @@ bool isDroppedElement(GumboTag tag) {
 std::optional<std::string> attribute(const GumboNode* node, const char* name) {
   const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
   if (a == nullptr) return std::nullopt;
-  return std::string(a->value);
+  return replaceUnreadable(a->value);
 }
 
 bool hasClass(const GumboNode* node, std::string_view cls) {
@@ -123,7 +124,7 @@ std::string textContent(const GumboNode* root, bool skipLists) {
     }
     const GumboNode* c = child(kids, index++);
     if (isTextLike(c)) {
-      out += c->v.text.text;
+      out += replaceUnreadable(c->v.text.text);
     } else if (isElement(c)) {
       const GumboTag tag = tagOf(c);
       if (isDroppedElement(tag) || (skipLists && isListTag(tag))) continue;
@@ -385,7 +386,7 @@ class Converter {
 
   void walk(const GumboNode* node, const Json& attrs, int depth) {
     if (isTextLike(node)) {
-      appendText(node->v.text.text, attrs);
+      appendText(replaceUnreadable(node->v.text.text), attrs);
       return;
     }
     if (!isElement(node)) return;  // comments, documents

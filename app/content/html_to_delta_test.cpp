@@ -139,6 +139,7 @@ TEST(HtmlSanitiser, HostileInputsComeOutInert) {
       "<ul><l\x08><li>two</li></ul></li><li><a href=\"/x\">three</a>\xff\xff</li></ul><ol><li>n</li></ol>",
       // Likewise: a control character written as a reference came back as U+FFFD.
       "<\x01\x00a href=\"&#1svg><math><mtext>x&#128;&#x85;&#xFDD0;<b title=\"&#2;\">y</b>",
+      "<h2>a&#11;b&#1;c</h2><div class=\"ts-pdf-card\" data-pdf-path=\"a.pdf\" data-name=\"n&#1;\"></div>",
   };
   for (const char* x : hostile) {
     const std::string once = renderDelta(htmlToDelta(x));
