@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "app/store/page_files.h"
 #include "app/store/page_record.h"
 #include "app/store/pages.h"
+#include "app/store/record_set.h"
 #include "app/store/relations.h"
 #include "app/store/slugs.h"
 #include "bench/support/library_generator.h"
@@ -45,6 +47,48 @@ Stats stats(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))]; };
   return {at(0.5), at(0.99), v.back()};
+}
+
+// The disk, timing the durable writes (temporary file, flush to the device, rename) so
+// the report can show how much of each operation is the device's flush latency.
+class TimedDisk final : public fs::FileSystem {
+ public:
+  void ensureDir(const std::string& p) override { disk_.ensureDir(p); }
+  std::optional<std::string> readText(const std::string& p) override { return disk_.readText(p); }
+  void writeText(const std::string& p, const std::string& t) override {
+    const auto s = Clock::now();
+    disk_.writeText(p, t);
+    writing += Clock::now() - s;
+    ++writes;
+  }
+  void remove(const std::string& p) override { disk_.remove(p); }
+  void removeTree(const std::string& p) override { disk_.removeTree(p); }
+  std::vector<std::string> listFiles(const std::string& p) override { return disk_.listFiles(p); }
+  void move(const std::string& a, const std::string& b) override { disk_.move(a, b); }
+  std::optional<fs::FileStat> stat(const std::string& p) override { return disk_.stat(p); }
+  bool exists(const std::string& p) override { return disk_.exists(p); }
+  std::unique_ptr<fs::FolderWatch> watchFolder(const std::string& p) override { return disk_.watchFolder(p); }
+  std::optional<std::vector<std::uint8_t>> readBytes(const std::string& p) override { return disk_.readBytes(p); }
+  void writeBytes(const std::string& p, const std::vector<std::uint8_t>& b) override { disk_.writeBytes(p, b); }
+
+  Clock::duration writing{};
+  std::size_t writes = 0;
+
+ private:
+  fs::DiskFileSystem disk_;
+};
+
+// Times one call: total milliseconds, and the same without its durable writes.
+template <class Fn>
+void timed(TimedDisk& files, std::vector<double>& total, std::vector<double>& withoutWrites, std::size_t& writes, Fn&& fn) {
+  files.writing = {};
+  files.writes = 0;
+  const auto s = Clock::now();
+  fn();
+  const auto all = Clock::now() - s;
+  total.push_back(ms(all));
+  withoutWrites.push_back(ms(all - files.writing));
+  writes += files.writes;
 }
 
 }  // namespace
@@ -67,7 +111,7 @@ int main(int argc, char** argv) {
               lib.trashIds.size(), lib.groups, lib.relations, static_cast<double>(lib.bytes) / 1e6, ms(Clock::now() - t0));
 
   fs::MemoryKeyValueStore kv;
-  fs::DiskFileSystem files;
+  TimedDisk files;
   fs::LibraryLocation location(kv, work + "/appdata", true);
   location.setLibraryOverride(library);
   fs::LibraryLocks locks;
@@ -94,7 +138,8 @@ int main(int argc, char** argv) {
     slugTimes.push_back(ms(Clock::now() - s));
   }
 
-  std::vector<double> createTimes;
+  std::vector<double> createTimes, createCompute;
+  std::size_t createWrites = 0;
   for (std::size_t i = 0; i < iterations; ++i) {
     const auto& doc = corpus.documents[rng() % corpus.documents.size()];
     const auto& sec = doc.sections[rng() % doc.sections.size()];
@@ -103,12 +148,11 @@ int main(int argc, char** argv) {
     const Json input{{"id", random.uuidV4()},
                      {"html", html},
                      {"llmResponse", {{"title", doc.description}, {"pageTypes", {"concept"}}, {"tags", {doc.name}}}}};
-    const auto s = Clock::now();
-    store::createPage(ctx, input);
-    createTimes.push_back(ms(Clock::now() - s));
+    timed(files, createTimes, createCompute, createWrites, [&] { store::createPage(ctx, input); });
   }
 
-  std::vector<double> persistTimes;
+  std::vector<double> persistTimes, persistCompute;
+  std::size_t persistWrites = 0;
   const char* types[] = {"related", "builds_on", "contrasts", "depends_on", "implements"};
   for (std::size_t i = 0; i < iterations; ++i) {
     const std::size_t src = rng() % lib.liveIds.size();
@@ -122,9 +166,7 @@ int main(int argc, char** argv) {
     }
     const Json input{{"sourceId", lib.liveIds[src]}, {"sourceTitle", lib.liveTitles[src]}, {"sourceSlug", lib.liveSlugs[src]},
                      {"relations", relations}};
-    const auto s = Clock::now();
-    store::persistRelations(ctx, input);
-    persistTimes.push_back(ms(Clock::now() - s));
+    timed(files, persistTimes, persistCompute, persistWrites, [&] { store::persistRelations(ctx, input); });
   }
 
   std::vector<double> lintTimes;
@@ -135,15 +177,17 @@ int main(int argc, char** argv) {
     lintTimes.push_back(ms(Clock::now() - s));
   }
 
-  // Reference: the same live slugs in load order, grouped by comparing every pair.
+  // Reference: the same live slugs in the order runLint reads them (the store's cached
+  // listing), grouped by comparing every pair.
   std::vector<std::string> slugs;
   std::vector<std::string> ids;
   {
-    const auto all = store::loadAllPageRecords(ctx);
-    for (const auto& r : all) {
-      if (r.contains("deletedAt")) continue;
-      slugs.push_back(store::textField(r, "slug"));
-      ids.push_back(store::textField(r, "id"));
+    auto guard = ctx.locks.lock(library);
+    const store::RecordSet set(ctx, library);
+    for (const auto& r : set.all()) {
+      if (!r.live) continue;
+      slugs.push_back(store::textField(*r.light, "slug"));
+      ids.push_back(r.id);
     }
   }
   auto s = Clock::now();
@@ -160,10 +204,28 @@ int main(int argc, char** argv) {
   }
 
   const Stats c = stats(createTimes), u = stats(slugTimes), p = stats(persistTimes), l = stats(lintTimes);
+  const Stats cc = stats(createCompute), pc = stats(persistCompute);
+  // The device's flush latency alone: the same durable write of a page-sized file.
+  std::vector<double> flushTimes;
+  {
+    const std::string scratch = library + "/flush-probe.json";
+    const std::string text(3000, 'x');
+    for (std::size_t i = 0; i < std::min<std::size_t>(iterations, 100); ++i) {
+      const auto s = Clock::now();
+      files.writeText(scratch, text);
+      flushTimes.push_back(ms(Clock::now() - s));
+    }
+    files.remove(scratch);
+  }
+  const Stats fl = stats(flushTimes);
   std::printf("\nP4 at %zu pages (%zu iterations each)\n", lib.liveIds.size(), iterations);
   std::printf("  uniqueSlug         p50 %7.3f ms  p99 %7.3f ms\n", u.p50, u.p99);
   std::printf("  createPage         p50 %7.3f ms  p99 %7.3f ms   (target p50 <= 5 ms)\n", c.p50, c.p99);
   std::printf("  persistRelations   p50 %7.3f ms  p99 %7.3f ms   (target p50 <= 5 ms)\n", p.p50, p.p99);
+  std::printf("  one durable write  p50 %7.3f ms  p99 %7.3f ms   (temporary file, fdatasync, rename; 3 kB)\n", fl.p50, fl.p99);
+  std::printf("  without their durable writes: createPage p50 %.3f ms (%.1f writes each), persistRelations p50 %.3f ms (%.1f writes each)\n",
+              cc.p50, static_cast<double>(createWrites) / static_cast<double>(iterations), pc.p50,
+              static_cast<double>(persistWrites) / static_cast<double>(iterations));
   std::printf("  runLint            median %7.1f ms (3 runs)     (target <= 1000 ms)\n", l.p50);
   std::printf("  duplicate groups: %zu; prefix-filtered %.1f ms vs all pairs %.1f ms; equal to all pairs: %s\n", fast.size(),
               fastMs, bruteMs, equal ? "yes" : "NO");

@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -31,7 +36,100 @@ void refuseSentinel(const std::string& path) {
 
 std::atomic<unsigned> tempCounter{0};
 
+#if defined(__linux__)
+// File systems whose every change goes through this machine's kernel, so its change
+// notification also sees other processes' writes. Network and user-space file systems
+// can change on another machine without a local event and are not watched.
+bool isLocalFileSystem(const std::string& path) {
+  struct ::statfs info {};
+  if (::statfs(path.c_str(), &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0x794C7630UL:  // overlayfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x2FC12FC1UL:  // zfs
+    case 0x4D44UL:      // vfat
+    case 0x2011BAB0UL:  // exfat
+    case 0x7366746EUL:  // ntfs3
+      return true;
+    default:
+      return false;
+  }
+}
+
+class InotifyWatch final : public FolderWatch {
+ public:
+  InotifyWatch(int fd, std::string path, const struct ::stat& st) : fd_(fd), path_(std::move(path)), dev_(st.st_dev), ino_(st.st_ino) {}
+  ~InotifyWatch() override { ::close(fd_); }
+  InotifyWatch(const InotifyWatch&) = delete;
+  InotifyWatch& operator=(const InotifyWatch&) = delete;
+
+  Changes poll() override {
+    Changes out;
+    if (!lost_) drain(out.names);
+    // The watch follows the folder, not its path: a library folder moved away and
+    // replaced by another must not look unchanged.
+    struct ::stat st {};
+    if (!lost_ && (::stat(path_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_)) lost_ = true;
+    if (lost_) return Changes{true, {}};
+    std::sort(out.names.begin(), out.names.end());
+    out.names.erase(std::unique(out.names.begin(), out.names.end()), out.names.end());
+    return out;
+  }
+
+ private:
+  void drain(std::vector<std::string>& names) {
+    alignas(struct ::inotify_event) char buf[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;
+      if (n <= 0) {
+        lost_ = true;
+        return;
+      }
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const struct ::inotify_event*>(buf + at);
+        at += static_cast<ssize_t>(sizeof(struct ::inotify_event) + event->len);
+        if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) lost_ = true;
+        else if (event->len > 0) names.emplace_back(event->name, ::strnlen(event->name, event->len));
+      }
+    }
+  }
+
+  int fd_;
+  std::string path_;
+  dev_t dev_;
+  ino_t ino_;
+  bool lost_ = false;
+};
+#endif
+
 }  // namespace
+
+std::unique_ptr<FolderWatch> DiskFileSystem::watchFolder(const std::string& path) {
+#if defined(__linux__)
+  if (!isLocalFileSystem(path)) return nullptr;
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return nullptr;
+  constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                  IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+  struct ::stat st {};
+  // The folder is identified after the watch exists: a replacement in between shows up
+  // as a self event of the watched folder.
+  if (::inotify_add_watch(fd, path.c_str(), kMask) < 0 || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<InotifyWatch>(fd, path, st);
+#else
+  (void)path;
+  return nullptr;
+#endif
+}
 
 void DiskFileSystem::ensureDir(const std::string& path) {
   refuseSentinel(path);
@@ -42,16 +140,34 @@ void DiskFileSystem::ensureDir(const std::string& path) {
 }
 
 std::optional<std::string> DiskFileSystem::readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (!stdfs::exists(path, ec)) return std::nullopt;
+  // Plain system calls into one buffer sized from fstat: listings read thousands of
+  // page files, where stream buffers and their copies cost more than the reading.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     failWith("read", path, std::strerror(errno));
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) failWith("read", path, "I/O error");
-  return buf.str();
+  std::string out;
+  struct ::stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) out.resize(used < 4096 ? 4096 : 2 * used);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      // A folder opens but does not read; it reads as empty text, as it always has.
+      if (error == EISDIR) return std::string();
+      failWith("read", path, "I/O error");
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(used);
+  return out;
 }
 
 void DiskFileSystem::writeDurably(const std::string& path, const char* data, std::size_t size) {

@@ -18,6 +18,8 @@ class DiskFileSystem final : public FileSystem {
   void move(const std::string& from, const std::string& to) override;
   std::optional<FileStat> stat(const std::string& path) override;
   bool exists(const std::string& path) override;
+  // Kernel change notification on local file systems (Linux); nullptr elsewhere.
+  std::unique_ptr<FolderWatch> watchFolder(const std::string& path) override;
   std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path) override;
   void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
 

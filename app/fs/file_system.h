@@ -10,6 +10,7 @@
 //   ("Error") with the system's message; the fallback never throws.
 // Implementations are safe to call from several threads.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,24 @@ struct FileStat {
   bool isFile = false;
   // Modification time in nanoseconds (0 when unknown); caches validate by size+mtime.
   std::int64_t mtimeNs = 0;
+};
+
+// Changes inside one folder, reported by the back end as they happen, so a cache of the
+// folder's files can stay current without checking every file on every call.
+class FolderWatch {
+ public:
+  struct Changes {
+    // Some changes may have been missed (too many at once, or the folder itself was
+    // removed, moved or replaced). The watch is then finished: every later poll says
+    // the same, and the caller must check everything and open a new watch.
+    bool lost = false;
+    // Names directly inside the folder that were created, written, removed, renamed or
+    // had their attributes changed since the previous poll; each name once.
+    std::vector<std::string> names;
+  };
+  virtual ~FolderWatch() = default;
+  // Never blocks.
+  virtual Changes poll() = 0;
 };
 
 class FileSystem {
@@ -38,6 +57,13 @@ class FileSystem {
   virtual void move(const std::string& from, const std::string& to) = 0;
   virtual std::optional<FileStat> stat(const std::string& path) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // A watch reporting every later change inside the existing folder `path`, or nullptr
+  // when this back end cannot promise that (no such folder, a network file system whose
+  // other clients' writes go unreported, no kernel support, resource limits).
+  virtual std::unique_ptr<FolderWatch> watchFolder(const std::string& path) {
+    (void)path;
+    return nullptr;
+  }
 
   // Byte access for media. The fallback has none and throws.
   virtual std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path) = 0;

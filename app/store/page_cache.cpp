@@ -1,31 +1,42 @@
 #include "app/store/page_cache.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <set>
 #include <unordered_map>
 
 #include "app/fs/file_system.h"
 #include "app/store/library_files.h"
-#include "app/store/page_record.h"
 
 namespace tessaron::store {
 namespace {
 
 // A file modified less than this before it was read may be rewritten with the same
-// size and the same (coarse) timestamp; such entries are re-read on the next scan.
+// size and the same (coarse) timestamp; without a watch such entries are re-read on the
+// next scan.
 constexpr std::int64_t kRacyWindowNs = 100'000'000;
 
 struct Entry {
   std::uint64_t size = 0;
   std::int64_t mtimeNs = 0;
-  bool trusted = false;
-  std::shared_ptr<const CachedPage> page;
+  bool trusted = false;      // an unchanged size and time prove the content unchanged
+  std::size_t position = 0;  // index into FolderCache::pages
 };
 
 struct FolderCache {
   std::mutex mutex;
+  // Present while `pages` is current apart from the changes the watch holds.
+  std::unique_ptr<fs::FolderWatch> watch;
   std::unordered_map<std::string, Entry> entries;
+  std::vector<std::shared_ptr<const CachedPage>> pages;  // listing order
+  std::set<std::string> forgotten;                       // written or removed through the store
+  std::shared_ptr<const FolderSnapshot::Pages> snapshot;  // `pages` as last handed out
 };
 
 struct Registry {
@@ -50,55 +61,148 @@ std::int64_t wallNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::shared_ptr<const CachedPage> parsePage(const std::string& name, const std::optional<std::string>& text) {
-  auto page = std::make_shared<CachedPage>();
-  page->fileName = name;
-  if (!text) return page;
-  auto parsed = parseFileText(*text);
-  if (!parsed || !parsed->is_object()) return page;
-  page->parsed = true;
-  page->summaryPreview = summaryPreview(*parsed);
-  page->plainPreview = plainPreview(*parsed);
-  parsed->erase("content");
-  page->light = std::move(*parsed);
-  return page;
+Entry entryFor(const std::optional<fs::FileStat>& st, std::int64_t readStartNs, std::size_t position) {
+  Entry entry;
+  entry.position = position;
+  if (st && st->mtimeNs != 0) {
+    entry.size = st->size;
+    entry.mtimeNs = st->mtimeNs;
+    entry.trusted = readStartNs - st->mtimeNs > kRacyWindowNs;
+  }
+  return entry;
 }
 
-}  // namespace
+// Reads and parses files into their places in `pages`, on several threads when there
+// are many (opening a large library parses every page file once).
+void readPages(fs::FileSystem& files, const std::string& folder, const std::vector<std::size_t>& slots,
+               std::vector<std::shared_ptr<const CachedPage>>& pages, const std::vector<const std::string*>& names) {
+  std::atomic<std::size_t> next{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      for (std::size_t k = next.fetch_add(1); k < slots.size(); k = next.fetch_add(1)) {
+        const std::string& name = *names[k];
+        pages[slots[k]] = parseCachedPage(name, files.readText(fs::joinPath(folder, name)));
+      }
+    } catch (...) {
+      std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+      next = slots.size();
+    }
+  };
+  constexpr std::size_t kFilesPerThread = 256;
+  const std::size_t wanted = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
+                                                    slots.size() / kFilesPerThread + 1});
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < wanted; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had; the others share the work
+    }
+  }
+  work();
+  for (auto& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
-FolderSnapshot scanFolder(api::Context& ctx, const std::string& folder) {
+FolderSnapshot publish(FolderCache& cache) {
+  cache.forgotten.clear();
+  cache.snapshot = std::make_shared<const FolderSnapshot::Pages>(cache.pages);
+  return FolderSnapshot(cache.snapshot);
+}
+
+// Lists the folder and re-reads every file not proven unchanged by size and time.
+FolderSnapshot fullScan(api::Context& ctx, const std::string& folder, FolderCache& cache) {
+  // The watch starts before the listing, so nothing that happens during the scan is missed.
+  cache.watch = ctx.files.watchFolder(folder);
   const std::int64_t startNs = wallNowNs();
   const std::vector<std::string> names = ctx.files.listFiles(folder);
-  auto cache = folderCache(&ctx.files, folder);
-  std::lock_guard lock(cache->mutex);
-  std::unordered_map<std::string, Entry> next;
-  next.reserve(names.size());
-  FolderSnapshot out;
-  out.reserve(names.size());
+  std::unordered_map<std::string, Entry> entries;
+  entries.reserve(names.size());
+  std::vector<std::shared_ptr<const CachedPage>> pages;
+  pages.reserve(names.size());
+  std::vector<std::size_t> toRead;
+  std::vector<const std::string*> toReadNames;
   for (const auto& name : names) {
     if (!isJsonName(name)) continue;
     const std::string path = fs::joinPath(folder, name);
     const auto st = ctx.files.stat(path);
     if (st && !st->isFile) continue;
-    auto it = cache->entries.find(name);
-    if (st && it != cache->entries.end() && it->second.trusted && it->second.size == st->size &&
-        it->second.mtimeNs == st->mtimeNs) {
-      out.push_back(it->second.page);
-      next.emplace(name, std::move(it->second));
-      continue;
-    }
-    Entry entry;
-    entry.page = parsePage(name, ctx.files.readText(path));
-    out.push_back(entry.page);
-    if (st && st->mtimeNs != 0) {
-      entry.size = st->size;
-      entry.mtimeNs = st->mtimeNs;
-      entry.trusted = startNs - st->mtimeNs > kRacyWindowNs;
-      next.emplace(name, std::move(entry));
+    auto it = cache.entries.find(name);
+    const bool unchanged = st && it != cache.entries.end() && it->second.trusted && it->second.size == st->size &&
+                           it->second.mtimeNs == st->mtimeNs && !cache.forgotten.count(name);
+    if (unchanged) {
+      pages.push_back(cache.pages[it->second.position]);
+      it->second.position = pages.size() - 1;
+      entries.emplace(name, it->second);
+    } else {
+      pages.push_back(nullptr);
+      toRead.push_back(pages.size() - 1);
+      toReadNames.push_back(&name);
+      entries.emplace(name, entryFor(st, startNs, pages.size() - 1));
     }
   }
-  cache->entries = std::move(next);
-  return out;
+  readPages(ctx.files, folder, toRead, pages, toReadNames);
+  cache.entries = std::move(entries);
+  cache.pages = std::move(pages);
+  return publish(cache);
+}
+
+// Re-reads the files the watch or the store named since the previous scan.
+FolderSnapshot watchedScan(api::Context& ctx, const std::string& folder, FolderCache& cache, fs::FolderWatch::Changes changes) {
+  std::set<std::string> names(changes.names.begin(), changes.names.end());
+  names.insert(cache.forgotten.begin(), cache.forgotten.end());
+  if (names.empty() && cache.snapshot) return FolderSnapshot(cache.snapshot);
+  bool removed = false;
+  for (const auto& name : names) {
+    if (!isJsonName(name)) continue;
+    const std::string path = fs::joinPath(folder, name);
+    const auto it = cache.entries.find(name);
+    const std::int64_t startNs = wallNowNs();
+    const auto st = ctx.files.stat(path);
+    if (!st || !st->isFile) {
+      if (it != cache.entries.end()) {
+        cache.pages[it->second.position] = nullptr;
+        cache.entries.erase(it);
+        removed = true;
+      }
+      continue;
+    }
+    auto page = parseCachedPage(name, ctx.files.readText(path));
+    if (it != cache.entries.end()) {
+      cache.pages[it->second.position] = std::move(page);
+      it->second = entryFor(st, startNs, it->second.position);
+    } else {
+      cache.entries.emplace(name, entryFor(st, startNs, cache.pages.size()));
+      cache.pages.push_back(std::move(page));
+    }
+  }
+  if (removed) {
+    std::vector<std::shared_ptr<const CachedPage>> kept;
+    kept.reserve(cache.pages.size());
+    for (auto& page : cache.pages) {
+      if (!page) continue;
+      cache.entries[page->fileName].position = kept.size();
+      kept.push_back(std::move(page));
+    }
+    cache.pages = std::move(kept);
+  }
+  return publish(cache);
+}
+
+}  // namespace
+
+FolderSnapshot scanFolder(api::Context& ctx, const std::string& folder) {
+  auto cache = folderCache(&ctx.files, folder);
+  std::lock_guard lock(cache->mutex);
+  if (cache->watch) {
+    fs::FolderWatch::Changes changes = cache->watch->poll();
+    if (!changes.lost) return watchedScan(ctx, folder, *cache, std::move(changes));
+    cache->watch.reset();
+  }
+  return fullScan(ctx, folder, *cache);
 }
 
 void forgetPageFile(api::Context& ctx, const std::string& path) {
@@ -106,16 +210,13 @@ void forgetPageFile(api::Context& ctx, const std::string& path) {
   const auto slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::lock_guard lock(cache->mutex);
-  cache->entries.erase(name);
+  cache->forgotten.insert(name);
 }
 
 void clearPageCache() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  for (auto& [key, folder] : r.folders) {
-    std::lock_guard inner(folder->mutex);
-    folder->entries.clear();
-  }
+  r.folders.clear();
 }
 
 }  // namespace tessaron::store

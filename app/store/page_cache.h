@@ -1,42 +1,50 @@
 #pragma once
 // Parsed page files of one folder (pages/ or trash/), cached between calls.
 //
-// Every scan lists the folder and stats each file; an entry is reused only when the
-// file's size and modification time are unchanged and the modification time lay
-// safely before the moment the entry was read (a file rewritten within the timestamp
-// granularity of the file system could otherwise keep its old size and time). Files
-// written or removed through the store are forgotten at once, so changes made through
-// this process are visible to the next call; files changed by others (sync, another
-// process, an editor) are noticed by size and time. Back ends without stat (the
-// in-memory fallback) are re-read on every scan.
+// On a local disk the cache watches the folder: the first scan lists it and reads every
+// file, later scans re-read only the files the watch reports as created, written,
+// renamed or removed, by this process or any other (sync, an editor), and files written
+// or removed through the store. A scan therefore costs nothing per unchanged file. When
+// the watch loses events, the folder is replaced or no watch is possible (network file
+// systems, the in-memory fallback), every scan lists the folder again and re-reads each
+// file whose size or modification time changed, or whose time lay too close to the
+// moment it was read to rule out a second write within the time stamp's granularity;
+// back ends without stat are re-read completely.
 //
-// The cached record is the file's JSON without the heavy body: `content` is removed and
-// the two previews are kept instead. Operations that rewrite a page read its file.
+// Order: the order the file layer listed the folder in when it was last listed, with
+// files created since then at the end.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/store/cached_page.h"
 
 namespace tessaron::store {
 
-struct CachedPage {
-  std::string fileName;  // "<id>.json" as listed
-  bool parsed = false;   // false: not parsable JSON object (listings skip it)
-  Json light;            // the record without `content` (when parsed)
-  std::string summaryPreview;  // preview of a PageSummary (legacy-aware)
-  std::string plainPreview;    // first 200 UTF-16 units of content.text (trash listing)
-};
+// The ".json" files of a folder as one scan saw them; cheap to copy, never changes.
+class FolderSnapshot {
+ public:
+  using Pages = std::vector<std::shared_ptr<const CachedPage>>;
+  FolderSnapshot() : pages_(std::make_shared<const Pages>()) {}
+  explicit FolderSnapshot(std::shared_ptr<const Pages> pages) : pages_(std::move(pages)) {}
 
-// The ".json" files of `folder` in the order the file layer lists them.
-using FolderSnapshot = std::vector<std::shared_ptr<const CachedPage>>;
+  Pages::const_iterator begin() const { return pages_->begin(); }
+  Pages::const_iterator end() const { return pages_->end(); }
+  std::size_t size() const { return pages_->size(); }
+  bool empty() const { return pages_->empty(); }
+  const std::shared_ptr<const CachedPage>& operator[](std::size_t i) const { return (*pages_)[i]; }
+
+ private:
+  std::shared_ptr<const Pages> pages_;
+};
 
 FolderSnapshot scanFolder(api::Context& ctx, const std::string& folder);
 
-// Drops the cached entry of one file; call after writing or removing it.
+// Marks one file for re-reading; call after writing or removing it.
 void forgetPageFile(api::Context& ctx, const std::string& path);
-// Drops every cached entry (tests, relocation).
+// Drops every cached folder and its watch (tests, relocation).
 void clearPageCache();
 
 }  // namespace tessaron::store

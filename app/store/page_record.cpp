@@ -116,19 +116,24 @@ const Json& contentDelta(const Json& record) {
 }
 }  // namespace
 
+bool needsLegacyTextRepair(const std::string& text) {
+  return text.find(kLegacyMergeComment) != std::string::npos && text.find(kMergeBeginMarker) == std::string::npos;
+}
+
 bool repairLegacyText(Json& record) {
-  const std::string& text = contentText(record);
-  if (text.find(kLegacyMergeComment) == std::string::npos) return false;
-  if (text.find(kMergeBeginMarker) != std::string::npos) return false;
+  if (!needsLegacyTextRepair(contentText(record))) return false;
   std::string rebuilt = rebuildTextFromDelta(contentDelta(record));
   record["content"]["text"] = std::move(rebuilt);
   return true;
 }
 
 std::string summaryPreview(const Json& record) {
-  const std::string& text = contentText(record);
-  if (text.find(kLegacyMergeComment) != std::string::npos)
-    return unicode::utf16Prefix(rebuildTextFromDelta(contentDelta(record)), 200);
+  if (!record.is_object()) return {};
+  return summaryPreviewOf(contentText(record), contentDelta(record));
+}
+
+std::string summaryPreviewOf(const std::string& text, const Json& delta) {
+  if (text.find(kLegacyMergeComment) != std::string::npos) return unicode::utf16Prefix(rebuildTextFromDelta(delta), 200);
   if (text.find(kMergeBeginMarker) == std::string::npos && text.find(kMergeEndMarker) == std::string::npos)
     return unicode::utf16Prefix(text, 200);
   std::string kept;

@@ -40,6 +40,11 @@ bool repairLegacyText(Json& record);
 
 // The 200-unit preview of a PageSummary (legacy merged blocks hidden).
 std::string summaryPreview(const Json& record);
+// The same from the record's content.text and content.delta (the delta is read only
+// when the text holds the old comment-framed merged material).
+std::string summaryPreviewOf(const std::string& text, const Json& delta);
+// True when repairLegacyText would rebuild a record with this content.text.
+bool needsLegacyTextRepair(const std::string& text);
 // The first 200 units of content.text (trash listing).
 std::string plainPreview(const Json& record);
 

@@ -122,17 +122,17 @@ std::optional<Json> readPageById(api::Context& ctx, const std::string& id) {
 Json listAllPages(api::Context& ctx) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
-  std::vector<Json> items;
-  for (const auto& page : scanFolder(ctx, pagesDirOf(library))) {
-    if (!page->parsed || hasDeletedAt(page->light)) continue;
-    if (!isSafePageId(textField(page->light, "id"))) continue;
-    items.push_back(buildPageSummary(page->light, page->summaryPreview));
+  const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
+  std::vector<const CachedPage*> items;
+  items.reserve(pages.size());
+  for (const auto& page : pages) {
+    if (!page->parsed || page->deleted || !page->safeId) continue;
+    items.push_back(page.get());
   }
-  std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
-    return textField(a, "updatedAt") > textField(b, "updatedAt");
-  });
+  std::stable_sort(items.begin(), items.end(), [](const CachedPage* a, const CachedPage* b) { return a->updatedAt > b->updatedAt; });
   Json out = Json::array();
-  for (auto& item : items) out.push_back(std::move(item));
+  out.get_ref<Json::array_t&>().reserve(items.size());
+  for (const CachedPage* page : items) out.push_back(buildPageSummary(page->light, page->summaryPreview));
   return out;
 }
 

@@ -1,48 +1,54 @@
 #include "app/store/record_set.h"
 
+#include <functional>
+
 #include "app/api/clock.h"
 #include "app/store/library_files.h"
 #include "app/store/page_files.h"
 #include "app/store/page_record.h"
 
 namespace tessaron::store {
+namespace {
+bool textFieldIsText(const Json& record, const char* field) {
+  const auto it = record.find(field);
+  return it != record.end() && it->is_string();
+}
+}  // namespace
 
 RecordSet::RecordSet(api::Context& ctx, const std::string& library)
     : ctx_(ctx), library_(library), pages_(scanFolder(ctx, pagesDirOf(library))), trash_(scanFolder(ctx, trashDirOf(library))) {
   refs_.reserve(pages_.size() + trash_.size());
   for (const bool inTrash : {false, true}) {
     for (const auto& page : inTrash ? trash_ : pages_) {
-      if (!page->parsed) continue;
-      RecordRef ref;
-      ref.light = &page->light;
-      ref.id = textField(page->light, "id");
-      if (!isSafePageId(ref.id)) continue;
-      ref.inTrashFolder = inTrash;
-      ref.live = !page->light.contains("deletedAt") || page->light["deletedAt"].is_null();
-      refs_.push_back(std::move(ref));
+      if (!page->parsed || !page->safeId) continue;
+      refs_.push_back(RecordRef{page.get(), &page->light, page->id, inTrash, !page->deleted, page->idHash, page->slugHash});
     }
   }
 }
 
 const RecordRef* RecordSet::byId(const std::string& id) const {
+  const std::size_t h = std::hash<std::string>{}(id);
   for (const auto& r : refs_)
-    if (r.id == id) return &r;
+    if (r.idHash == h && r.id == id) return &r;
   return nullptr;
 }
 
 const RecordRef* RecordSet::bySlugOrId(const std::string& key) const {
+  const std::size_t h = std::hash<std::string>{}(key);
   for (const auto& r : refs_) {
-    if (r.id == key) return &r;
-    auto it = r.light->find("slug");
-    if (it != r.light->end() && it->is_string() && it->get_ref<const std::string&>() == key) return &r;
+    if (r.idHash == h && r.id == key) return &r;
+    // The cached slug reads "" also when the field is absent or not text; only a text
+    // slug matches an empty key.
+    if (r.slugHash == h && r.page->slug == key && (!key.empty() || textFieldIsText(*r.light, "slug"))) return &r;
   }
   return nullptr;
 }
 
 const RecordRef* RecordSet::bySlugLiveFirst(const std::string& slug) const {
+  const std::size_t h = std::hash<std::string>{}(slug);
   const RecordRef* trashed = nullptr;
   for (const auto& r : refs_) {
-    if (textField(*r.light, "slug") != slug) continue;
+    if (r.slugHash != h || r.page->slug != slug) continue;
     if (r.live) return &r;
     if (!trashed) trashed = &r;
   }

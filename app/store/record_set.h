@@ -15,10 +15,13 @@
 namespace tessaron::store {
 
 struct RecordRef {
-  const Json* light = nullptr;  // cached record without content
-  std::string id;
+  const CachedPage* page = nullptr;
+  const Json* light = nullptr;  // the cached record without content
+  const std::string& id;        // the page's id (the cached page's)
   bool inTrashFolder = false;
   bool live = false;  // no deletedAt
+  std::size_t idHash = 0;  // copies of the page's, kept in the array that lookups scan
+  std::size_t slugHash = 0;
 };
 
 class RecordSet {

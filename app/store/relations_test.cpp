@@ -290,6 +290,33 @@ TEST(Lint, DuplicateGroupsEqualAllPairsOnRandomLibraries) {
   }
 }
 
+TEST(Lint, DuplicateGroupsEqualAllPairsAtEveryThreshold) {
+  // Character-level slugs of many lengths exercise the length and prefix bounds near
+  // their edges; thresholds with inexact binary forms check the rounding of the bounds.
+  const std::string alphabet[] = {"a", "b", "c", "-", "学", "A"};
+  const double thresholds[] = {0.0, 0.1, 0.25, 0.5, 2.0 / 3.0, 0.7, 0.75, 0.8, 0.9, 1.0};
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937_64 rng(seed * 7919);
+    std::vector<std::string> slugs;
+    const std::size_t n = 40 + rng() % 160;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string s;
+      const std::size_t len = rng() % (seed % 3 == 0 ? 5 : 24);
+      for (std::size_t j = 0; j < len; ++j) s += alphabet[rng() % (seed % 2 ? 3 : 6)];
+      slugs.push_back(s);
+    }
+    for (const double t : thresholds) {
+      const auto fast = findDuplicateGroups(slugs, t);
+      const auto brute = findDuplicateGroupsBruteForce(slugs, t);
+      ASSERT_EQ(fast.size(), brute.size()) << "seed " << seed << " threshold " << t;
+      for (std::size_t g = 0; g < fast.size(); ++g) {
+        EXPECT_EQ(fast[g].members, brute[g].members) << "seed " << seed << " threshold " << t;
+        EXPECT_EQ(fast[g].similarity, brute[g].similarity) << "seed " << seed << " threshold " << t;
+      }
+    }
+  }
+}
+
 TEST(Orphan, RecallRespectsIntervalAndStoresTime) {
   StoreFixture f;
   page(f, "o", "Orphan");

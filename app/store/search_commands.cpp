@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/api/command_error.h"
 #include "app/api/context.h"
 #include "app/fs/library_location.h"
+#include "app/fs/library_locks.h"
+#include "app/store/library_files.h"
+#include "app/store/page_cache.h"
 #include "app/store/pages.h"
+#include "app/store/search_records.h"
 
 namespace tessaron::store {
 namespace {
@@ -17,9 +23,26 @@ struct SearchService {
   SearchRefresher refresher{index};
 
   void refresh(api::Context& ctx, const Json& summaries, const std::string& library) {
+    // One look at pages/ serves every read of this refresh: a page whose cached file is
+    // current is indexed from the cache, so opening a library parses each file once.
+    // Pages that readPageById would migrate or repair, and ids not found, go through it
+    // so its write-back still happens.
+    FolderSnapshot snapshot;
+    if (summaries.is_array() && !summaries.empty()) {
+      auto guard = ctx.locks.lock(library);
+      snapshot = scanFolder(ctx, pagesDirOf(library));
+    }
+    std::unordered_map<std::string_view, const CachedPage*> byName;
+    byName.reserve(snapshot.size());
+    for (const auto& page : snapshot) byName.emplace(page->fileName, page.get());
     refresher.refresh(
         stampsFromSummaries(summaries),
-        [&ctx](const std::string& id) -> std::optional<IndexedDocument> {
+        [&ctx, &byName](const std::string& id) -> std::optional<IndexedDocument> {
+          if (isSafePageId(id)) {
+            const auto it = byName.find(id + ".json");
+            if (it != byName.end() && it->second->parsed && !it->second->needsRewrite)
+              return indexedDocumentFromCached(*it->second);
+          }
           const std::optional<Json> record = readPageById(ctx, id);
           if (!record) return std::nullopt;
           return indexedDocumentFromRecord(*record);

@@ -38,6 +38,12 @@ std::optional<IndexedDocument> indexedDocumentFromRecord(const Json& record) {
   return doc;
 }
 
+IndexedDocument indexedDocumentFromCached(const CachedPage& page) {
+  IndexedDocument doc = indexedDocumentFromRecord(page.light).value_or(IndexedDocument{});
+  doc.text = page.text;
+  return doc;
+}
+
 std::vector<PageStamp> stampsFromSummaries(const Json& summaries) {
   std::vector<PageStamp> out;
   if (!summaries.is_array()) return out;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/api/json.h"
+#include "app/store/cached_page.h"
 #include "app/store/search_index.h"
 #include "app/store/search_refresh.h"
 
@@ -13,6 +14,9 @@ namespace tessaron::store {
 // {id, slug, title, tags, text = content.text} of a page record; tags that are not texts
 // are skipped and missing fields read as empty. nullopt when the record is not an object.
 std::optional<IndexedDocument> indexedDocumentFromRecord(const Json& record);
+// The same from a cached page file (its light record and body text); equals the result
+// for the full record when the page is parsed.
+IndexedDocument indexedDocumentFromCached(const CachedPage& page);
 
 // The {id, fingerprint} of each PageSummary; `updatedAt` and `version` are written as
 // the interface's string join writes them (a number as its digits, an absent field as

@@ -35,15 +35,9 @@ std::string uniqueSlug(api::Context& ctx, const std::string& title, const std::s
   std::unordered_set<std::string> taken;
   for (const auto& entry : pages) {
     if (!entry->parsed) continue;
-    const Json& rec = entry->light;
-    const auto slugIt = rec.find("slug");
-    if (slugIt == rec.end() || !slugIt->is_string()) continue;
-    const auto& slug = slugIt->get_ref<const std::string&>();
+    const std::string& slug = entry->slug;  // "" when not text, which never has the prefix
     if (slug.compare(0, base.size(), base) != 0) continue;
-    if (ignoreId) {
-      const auto idIt = rec.find("id");
-      if (idIt != rec.end() && idIt->is_string() && idIt->get_ref<const std::string&>() == *ignoreId) continue;
-    }
+    if (ignoreId && entry->id == *ignoreId && entry->light["id"].is_string()) continue;
     taken.insert(slug);
   }
   if (!taken.count(base)) return base;

@@ -109,6 +109,9 @@ std::u32string utf16Prefix(std::u32string_view text, std::size_t units) {
 }
 
 std::string utf16Prefix(std::string_view utf8, std::size_t units) {
+  // Each code point takes at most 4 bytes and counts at least one unit, and decoding
+  // one looks at no byte beyond its own 4, so the rest of a long text cannot matter.
+  if (utf8.size() > 4 * units + 4) utf8 = utf8.substr(0, 4 * units + 4);
   // Fast path: pure ASCII needs no decoding.
   bool ascii = true;
   for (char ch : utf8) {

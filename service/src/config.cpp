@@ -71,7 +71,7 @@ void applyConfigJson(ServiceConfig& c, const std::string& text) {
   json j;
   try {
     j = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // syntax errors and numbers out of range alike
     throw std::runtime_error(std::string("config: not valid JSON: ") + e.what());
   }
   if (!j.is_object()) throw std::runtime_error("config: the document must be a JSON object");

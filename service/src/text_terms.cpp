@@ -266,7 +266,8 @@ std::vector<std::string> salientTerms(std::string_view title, std::string_view t
     return a.second.firstSeen < b.second.firstSeen;
   });
   std::vector<std::string> out;
-  for (const auto& [phrase, c] : ranked) {
+  for (const auto& entry : ranked) {
+    const std::string& phrase = entry.first;
     if (out.size() >= limit) break;
     // Skip a phrase already covered by a chosen one (or covering one) to keep tags distinct.
     const bool overlaps = std::any_of(out.begin(), out.end(), [&](const std::string& o) {

@@ -112,7 +112,8 @@ TEST(Config, FileOverridesAndRejectsBadFields) {
   EXPECT_EQ(c.providers[0].slug, "offline");
   EXPECT_EQ(c.providers[1].models[0].slug, "qwen2.5");
   const char* bad[] = {"[]", "{\"port\":\"x\"}", "{\"providers\":[{\"slug\":\"a\",\"type\":\"magic\"}]}",
-                       "{\"providers\":[{\"slug\":\"a\",\"type\":\"openai\"}]}", "{\"access_token_ttl_seconds\":0}", "{"};
+                       "{\"providers\":[{\"slug\":\"a\",\"type\":\"openai\"}]}", "{\"access_token_ttl_seconds\":0}", "{",
+                       "{\"port\":466666e07666666}"};  // a number beyond double range
   for (const char* b : bad) {
     ServiceConfig d;
     EXPECT_THROW(applyConfigJson(d, b), std::runtime_error) << b;

@@ -1,0 +1,161 @@
+#include "app/store/cached_page.h"
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "app/store/library_files.h"
+#include "app/store/page_record.h"
+#include "app/store/unicode_text.h"
+
+namespace tessaron::store {
+namespace {
+
+// Fills the fields derived from the record; `text` is content.text ("" when absent).
+// `summary`: the summary preview, or nullopt when it equals the plain preview.
+void finish(CachedPage& page, const std::optional<std::string>& summary) {
+  page.parsed = true;
+  page.id = textField(page.light, "id");
+  page.slug = textField(page.light, "slug");
+  page.safeId = isSafePageId(page.id);
+  page.idHash = std::hash<std::string>{}(page.id);
+  page.slugHash = std::hash<std::string>{}(page.slug);
+  const auto deletedAt = page.light.find("deletedAt");
+  page.deleted = deletedAt != page.light.end() && !deletedAt->is_null();
+  page.updatedAt = textField(page.light, "updatedAt");
+  page.plainPreview = unicode::utf16Prefix(page.text, 200);
+  page.summaryPreview = summary ? *summary : page.plainPreview;
+  const auto version = page.light.find("schemaVersion");
+  const bool current = version != page.light.end() && version->is_number() && version->get<double>() == kPageSchemaVersion;
+  page.needsRewrite = !current || needsLegacyTextRepair(page.text);
+}
+
+// The general parser reads an integer "-0" as a signed zero integer, which the fast
+// parser cannot tell from "0"; files holding one are left to the general parser. Dates
+// and ids put a digit or letter before their "-0", a number value has ':', '[' or ','.
+bool mayHoldNegativeZero(const std::string& text) {
+  for (std::size_t at = text.find("-0"); at != std::string::npos; at = text.find("-0", at + 1)) {
+    const char next = at + 2 < text.size() ? text[at + 2] : ' ';
+    if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') continue;
+    std::size_t before = at;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\n' || text[before - 1] == '\r' || text[before - 1] == '\t'))
+      --before;
+    if (before == 0 || text[before - 1] == ':' || text[before - 1] == '[' || text[before - 1] == ',') return true;
+  }
+  return false;
+}
+
+// Converts as the general parser would build the value; false when unsure.
+bool convert(simdjson::dom::element element, Json& out) {
+  switch (element.type()) {
+    case simdjson::dom::element_type::OBJECT: {
+      out = Json::object();
+      for (const auto field : simdjson::dom::object(element)) {
+        // Assigning through [] keeps a repeated key where it first appeared with the
+        // last value, as the general parser does.
+        if (!convert(field.value, out[std::string(field.key)])) return false;
+      }
+      return true;
+    }
+    case simdjson::dom::element_type::ARRAY: {
+      out = Json::array();
+      for (const auto item : simdjson::dom::array(element)) {
+        Json value;
+        if (!convert(item, value)) return false;
+        out.push_back(std::move(value));
+      }
+      return true;
+    }
+    case simdjson::dom::element_type::INT64: {
+      const std::int64_t v = std::int64_t(element);
+      // Integers without a sign are stored unsigned by the general parser.
+      if (v >= 0) out = static_cast<std::uint64_t>(v);
+      else out = v;
+      return true;
+    }
+    case simdjson::dom::element_type::UINT64:
+      out = std::uint64_t(element);
+      return true;
+    case simdjson::dom::element_type::DOUBLE:
+      out = double(element);
+      return true;
+    case simdjson::dom::element_type::STRING:
+      out = std::string(std::string_view(element));
+      return true;
+    case simdjson::dom::element_type::BOOL:
+      out = bool(element);
+      return true;
+    case simdjson::dom::element_type::NULL_VALUE:
+      out = nullptr;
+      return true;
+  }
+  return false;
+}
+
+// Nullopt when the fast parser cannot decide; otherwise the finished page.
+std::optional<CachedPage> parseFast(const std::string& fileName, const std::string& text) {
+  if (mayHoldNegativeZero(text)) return std::nullopt;
+  thread_local simdjson::dom::parser parser;
+  // The parser reads a little past the end of its input; a reused buffer with that
+  // room spares an allocation per file.
+  thread_local std::string padded;
+  padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  padded.assign(text);
+  simdjson::dom::element root;
+  if (parser.parse(padded.data(), padded.size(), false).get(root) != simdjson::SUCCESS) return std::nullopt;
+  CachedPage page;
+  page.fileName = fileName;
+  if (root.type() != simdjson::dom::element_type::OBJECT) return page;
+  page.light = Json::object();
+  std::optional<simdjson::dom::element> content;
+  for (const auto field : simdjson::dom::object(root)) {
+    if (field.key == "content") {
+      content = field.value;  // the last one wins, as in the general parser
+      continue;
+    }
+    if (!convert(field.value, page.light[std::string(field.key)])) return std::nullopt;
+  }
+  if (content && content->type() == simdjson::dom::element_type::OBJECT) {
+    // Within content, too, the last "text" counts.
+    for (const auto field : simdjson::dom::object(*content)) {
+      if (field.key != "text") continue;
+      if (field.value.type() == simdjson::dom::element_type::STRING) page.text = std::string(std::string_view(field.value));
+      else page.text.clear();
+    }
+  }
+  // Legacy merged text needs the body for its preview; rare enough for the slow path.
+  if (page.text.find(kLegacyMergeComment) != std::string::npos) return std::nullopt;
+  const bool merged = page.text.find(kMergeBeginMarker) != std::string::npos || page.text.find(kMergeEndMarker) != std::string::npos;
+  finish(page, merged ? std::optional<std::string>(summaryPreviewOf(page.text, Json())) : std::nullopt);
+  return page;
+}
+
+}  // namespace
+
+std::shared_ptr<const CachedPage> parseCachedPageSlowly(const std::string& fileName, const std::optional<std::string>& text) {
+  auto page = std::make_shared<CachedPage>();
+  page->fileName = fileName;
+  if (!text) return page;
+  auto parsed = parseFileText(*text);
+  if (!parsed || !parsed->is_object()) return page;
+  const std::optional<std::string> summary = summaryPreview(*parsed);
+  const auto content = parsed->find("content");
+  if (content != parsed->end() && content->is_object()) {
+    const auto t = content->find("text");
+    if (t != content->end() && t->is_string()) page->text = t->get<std::string>();
+  }
+  parsed->erase("content");
+  page->light = std::move(*parsed);
+  finish(*page, summary);
+  return page;
+}
+
+std::shared_ptr<const CachedPage> parseCachedPage(const std::string& fileName, const std::optional<std::string>& text) {
+  if (!text) return parseCachedPageSlowly(fileName, text);
+  if (auto page = parseFast(fileName, *text)) return std::make_shared<const CachedPage>(std::move(*page));
+  return parseCachedPageSlowly(fileName, text);
+}
+
+}  // namespace tessaron::store

@@ -1,0 +1,44 @@
+#pragma once
+// A page file as the listings keep it between calls: the record without its heavy body,
+// the previews, the body text for the search index and the fields looked up most.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/api/json.h"
+
+namespace tessaron::store {
+
+struct CachedPage {
+  std::string fileName;  // "<id>.json" as listed
+  bool parsed = false;   // false: not parsable JSON object (listings skip it)
+  Json light;            // the record without `content` (when parsed)
+  std::string id;        // `id` and `slug` of the record, "" when absent or not text
+  std::string slug;
+  bool safeId = false;         // `id` may name a file (isSafePageId)
+  // std::hash of `id` and `slug`: lookups over thousands of pages compare these first and
+  // touch the texts only on a match.
+  std::size_t idHash = 0;
+  std::size_t slugHash = 0;
+  bool deleted = false;        // carries a non-null `deletedAt`
+  std::string summaryPreview;  // preview of a PageSummary (legacy-aware)
+  std::string plainPreview;    // first 200 UTF-16 units of content.text (trash listing)
+  std::string text;            // content.text, "" when absent or not text
+  std::string updatedAt;       // "" when absent or not text (the listings' sort key)
+  // readPageById would rewrite this record (old schema or legacy text); such pages are
+  // read through it so the rewrite happens.
+  bool needsRewrite = false;
+};
+
+// Parses the text of a page file (nullopt: unreadable) into the cached form. The result
+// is exactly what parsing the whole file as JSON gives: the same files are accepted, and
+// `light` equals the parsed record with `content` removed. Most files are parsed with a
+// fast validating parser; whatever it rejects or cannot reproduce exactly (byte order
+// mark, integers beyond 64 bits, "-0", legacy text needing the body) is parsed again by
+// the general parser, which decides.
+std::shared_ptr<const CachedPage> parseCachedPage(const std::string& fileName, const std::optional<std::string>& text);
+
+// The same, always with the general parser (the reference for tests).
+std::shared_ptr<const CachedPage> parseCachedPageSlowly(const std::string& fileName, const std::optional<std::string>& text);
+
+}  // namespace tessaron::store

@@ -1,0 +1,138 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/fs/disk_file_system.h"
+#include "app/store/page_cache.h"
+#include "app/store/pages.h"
+#include "app/store/slugs.h"
+#include "app/store/trash.h"
+#include "app/store/test_support.h"
+
+namespace tessaron::store {
+namespace {
+
+using testing::StoreFixture;
+
+// The disk without change notification: the cache must fall back to checking every
+// file by size and modification time.
+class UnwatchedDisk final : public fs::FileSystem {
+ public:
+  void ensureDir(const std::string& p) override { disk_.ensureDir(p); }
+  std::optional<std::string> readText(const std::string& p) override { return disk_.readText(p); }
+  void writeText(const std::string& p, const std::string& t) override { disk_.writeText(p, t); }
+  void remove(const std::string& p) override { disk_.remove(p); }
+  void removeTree(const std::string& p) override { disk_.removeTree(p); }
+  std::vector<std::string> listFiles(const std::string& p) override { return disk_.listFiles(p); }
+  void move(const std::string& a, const std::string& b) override { disk_.move(a, b); }
+  std::optional<fs::FileStat> stat(const std::string& p) override { return disk_.stat(p); }
+  bool exists(const std::string& p) override { return disk_.exists(p); }
+  std::optional<std::vector<std::uint8_t>> readBytes(const std::string& p) override { return disk_.readBytes(p); }
+  void writeBytes(const std::string& p, const std::vector<std::uint8_t>& b) override { disk_.writeBytes(p, b); }
+
+ private:
+  fs::DiskFileSystem disk_;
+};
+
+std::string record(const std::string& id, const std::string& slug) {
+  return R"({"schemaVersion":2,"id":")" + id + R"(","slug":")" + slug + R"(","title":"T","updatedAt":"2026-01-01T00:00:00.000Z"})";
+}
+
+// Writes in place, the way an editor saving without a temporary file does.
+void overwriteInPlace(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+}
+
+std::set<std::string> listedSlugs(api::Context& ctx) {
+  std::set<std::string> out;
+  for (const auto& s : listAllPages(ctx)) out.insert(s["slug"].get<std::string>());
+  return out;
+}
+
+TEST(PageCache, SeesChangesMadeBehindItsBack) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& pages)> change;
+    std::set<std::string> slugs;  // listed after the change (before: "one", "two")
+    bool needsWatch;              // undetectable by size and time alone
+  };
+  const Case cases[] = {
+      {"in place, same size",
+       [](const std::string& pages) { overwriteInPlace(pages + "/a.json", record("a", "uno")); }, {"uno", "two"}, false},
+      {"in place, same size and time",
+       [](const std::string& pages) {
+         struct ::stat before {};
+         ::stat((pages + "/a.json").c_str(), &before);
+         overwriteInPlace(pages + "/a.json", record("a", "uno"));
+         const struct ::timespec times[2] = {before.st_atim, before.st_mtim};
+         ::utimensat(AT_FDCWD, (pages + "/a.json").c_str(), times, 0);
+       },
+       {"uno", "two"}, true},
+      {"new file", [](const std::string& pages) { overwriteInPlace(pages + "/c.json", record("c", "three")); },
+       {"one", "two", "three"}, false},
+      {"removed file", [](const std::string& pages) { std::filesystem::remove(pages + "/b.json"); }, {"one"}, false},
+      {"renamed over by a sync",
+       [](const std::string& pages) {
+         overwriteInPlace(pages + "/.incoming", record("b", "second"));
+         std::filesystem::rename(pages + "/.incoming", pages + "/b.json");
+       },
+       {"one", "second"}, false},
+      {"folder replaced",
+       [](const std::string& pages) {
+         std::filesystem::rename(pages, pages + "-old");
+         std::filesystem::create_directory(pages);
+         overwriteInPlace(pages + "/a.json", record("a", "fresh"));
+       },
+       {"fresh"}, false},
+      {"a folder with a page name is not a page",
+       [](const std::string& pages) { std::filesystem::create_directory(pages + "/d.json"); }, {"one", "two"}, false},
+  };
+  for (const bool watched : {true, false}) {
+    for (const auto& c : cases) {
+      StoreFixture f;
+      UnwatchedDisk unwatched;
+      api::Context ctx = f.ctx();
+      api::Context plain{unwatched, ctx.kv, ctx.location, ctx.locks, ctx.clock, ctx.random, ctx.events, ctx.jobs};
+      api::Context& used = watched ? ctx : plain;
+      f.writeRaw("pages/a.json", record("a", "one"));
+      f.writeRaw("pages/b.json", record("b", "two"));
+      if (c.needsWatch && (!watched || !f.files().watchFolder(f.pagesDir()))) continue;
+      // Files written just now are re-read until their time is safely in the past; let
+      // it pass so the unwatched cache trusts them.
+      if (!watched) ::usleep(150000);
+      ASSERT_EQ(listedSlugs(used), (std::set<std::string>{"one", "two"})) << c.name;
+      ASSERT_EQ(listedSlugs(used), (std::set<std::string>{"one", "two"})) << c.name;  // from the cache
+      c.change(f.pagesDir());
+      EXPECT_EQ(listedSlugs(used), c.slugs) << c.name << (watched ? " (watched)" : " (unwatched)");
+      // And the slug check sees the same files.
+      for (const auto& slug : c.slugs) EXPECT_NE(uniqueSlug(used, slug, f.library(), std::nullopt), slug) << c.name;
+      clearPageCache();
+    }
+  }
+}
+
+TEST(PageCache, WritesThroughTheStoreAreVisibleAtOnce) {
+  StoreFixture f;
+  for (int i = 0; i < 3; ++i) createPage(f.ctx(), Json{{"id", "p" + std::to_string(i)}, {"title", "Same"}});
+  EXPECT_EQ(listedSlugs(f.ctx()), (std::set<std::string>{"same", "same-2", "same-3"}));
+  updatePage(f.ctx(), Json{{"id", "p1"}, {"title", "Other"}});
+  EXPECT_EQ(listedSlugs(f.ctx()), (std::set<std::string>{"same", "other", "same-3"}));
+  EXPECT_EQ(uniqueSlug(f.ctx(), "Same", f.library(), std::nullopt), "same-2");
+  softDeletePage(f.ctx(), *readPageById(f.ctx(), "p0"));
+  EXPECT_EQ(listedSlugs(f.ctx()), (std::set<std::string>{"other", "same-3"}));
+  EXPECT_EQ(uniqueSlug(f.ctx(), "Same", f.library(), std::nullopt), "same");
+}
+
+}  // namespace
+}  // namespace tessaron::store
