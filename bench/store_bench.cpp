@@ -21,6 +21,7 @@
 #include "app/api/random.h"
 #include "app/api/worker_pool.h"
 #include "app/fs/disk_file_system.h"
+#include "app/fs/forwarding_file_system.h"
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_location.h"
 #include "app/fs/library_locks.h"
@@ -51,25 +52,15 @@ Stats stats(std::vector<double> v) {
 
 // The disk, timing the durable writes (temporary file, flush to the device, rename) so
 // the report can show how much of each operation is the device's flush latency.
-class TimedDisk final : public fs::FileSystem {
+class TimedDisk final : public fs::ForwardingFileSystem {
  public:
-  void ensureDir(const std::string& p) override { disk_.ensureDir(p); }
-  std::optional<std::string> readText(const std::string& p) override { return disk_.readText(p); }
+  TimedDisk() : ForwardingFileSystem(disk_) {}
   void writeText(const std::string& p, const std::string& t) override {
     const auto s = Clock::now();
     disk_.writeText(p, t);
     writing += Clock::now() - s;
     ++writes;
   }
-  void remove(const std::string& p) override { disk_.remove(p); }
-  void removeTree(const std::string& p) override { disk_.removeTree(p); }
-  std::vector<std::string> listFiles(const std::string& p) override { return disk_.listFiles(p); }
-  void move(const std::string& a, const std::string& b) override { disk_.move(a, b); }
-  std::optional<fs::FileStat> stat(const std::string& p) override { return disk_.stat(p); }
-  bool exists(const std::string& p) override { return disk_.exists(p); }
-  std::unique_ptr<fs::FolderWatch> watchFolder(const std::string& p) override { return disk_.watchFolder(p); }
-  std::optional<std::vector<std::uint8_t>> readBytes(const std::string& p) override { return disk_.readBytes(p); }
-  void writeBytes(const std::string& p, const std::vector<std::uint8_t>& b) override { disk_.writeBytes(p, b); }
 
   Clock::duration writing{};
   std::size_t writes = 0;

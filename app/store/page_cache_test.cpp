@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/fs/disk_file_system.h"
+#include "app/fs/forwarding_file_system.h"
 #include "app/store/page_cache.h"
 #include "app/store/pages.h"
 #include "app/store/slugs.h"
@@ -24,19 +25,10 @@ using testing::StoreFixture;
 
 // The disk without change notification: the cache must fall back to checking every
 // file by size and modification time.
-class UnwatchedDisk final : public fs::FileSystem {
+class UnwatchedDisk final : public fs::ForwardingFileSystem {
  public:
-  void ensureDir(const std::string& p) override { disk_.ensureDir(p); }
-  std::optional<std::string> readText(const std::string& p) override { return disk_.readText(p); }
-  void writeText(const std::string& p, const std::string& t) override { disk_.writeText(p, t); }
-  void remove(const std::string& p) override { disk_.remove(p); }
-  void removeTree(const std::string& p) override { disk_.removeTree(p); }
-  std::vector<std::string> listFiles(const std::string& p) override { return disk_.listFiles(p); }
-  void move(const std::string& a, const std::string& b) override { disk_.move(a, b); }
-  std::optional<fs::FileStat> stat(const std::string& p) override { return disk_.stat(p); }
-  bool exists(const std::string& p) override { return disk_.exists(p); }
-  std::optional<std::vector<std::uint8_t>> readBytes(const std::string& p) override { return disk_.readBytes(p); }
-  void writeBytes(const std::string& p, const std::vector<std::uint8_t>& b) override { disk_.writeBytes(p, b); }
+  UnwatchedDisk() : ForwardingFileSystem(disk_) {}
+  std::unique_ptr<fs::FolderWatch> watchFolder(const std::string&) override { return nullptr; }
 
  private:
   fs::DiskFileSystem disk_;
