@@ -5,6 +5,7 @@
 #include "app/api/clock.h"
 #include "app/api/command_error.h"
 #include "app/fs/disk_file_system.h"
+#include "app/fs/forwarding_file_system.h"
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_location.h"
 #include "app/fs/library_migration.h"
@@ -77,22 +78,14 @@ class TempDir {
 };
 
 // Disk access that fails the Nth write below `prefix`, to cut a copy half-way.
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
  public:
-  FaultyFileSystem(std::string prefix, int failOnWrite) : prefix_(std::move(prefix)), failOn_(failOnWrite) {}
-  void ensureDir(const std::string& p) override { disk_.ensureDir(p); }
-  std::optional<std::string> readText(const std::string& p) override { return disk_.readText(p); }
+  FaultyFileSystem(std::string prefix, int failOnWrite)
+      : ForwardingFileSystem(disk_), prefix_(std::move(prefix)), failOn_(failOnWrite) {}
   void writeText(const std::string& p, const std::string& t) override {
     maybeFail(p);
     disk_.writeText(p, t);
   }
-  void remove(const std::string& p) override { disk_.remove(p); }
-  void removeTree(const std::string& p) override { disk_.removeTree(p); }
-  std::vector<std::string> listFiles(const std::string& p) override { return disk_.listFiles(p); }
-  void move(const std::string& a, const std::string& b) override { disk_.move(a, b); }
-  std::optional<FileStat> stat(const std::string& p) override { return disk_.stat(p); }
-  bool exists(const std::string& p) override { return disk_.exists(p); }
-  std::optional<std::vector<std::uint8_t>> readBytes(const std::string& p) override { return disk_.readBytes(p); }
   void writeBytes(const std::string& p, const std::vector<std::uint8_t>& b) override {
     maybeFail(p);
     disk_.writeBytes(p, b);
