@@ -34,10 +34,23 @@ struct FolderCache {
   // Present while `pages` is current apart from the changes the watch holds.
   std::unique_ptr<fs::FolderWatch> watch;
   std::unordered_map<std::string, Entry> entries;
-  std::vector<std::shared_ptr<const CachedPage>> pages;  // listing order
-  std::set<std::string> forgotten;                       // written or removed through the store
-  std::shared_ptr<const FolderSnapshot::Pages> snapshot;  // `pages` as last handed out
+  // Listing order. Shared with the snapshots handed out; changed in place only while no
+  // snapshot holds it, otherwise copied first, so a write to one page does not copy the
+  // whole folder's list on every call.
+  std::shared_ptr<FolderSnapshot::Pages> pages = std::make_shared<FolderSnapshot::Pages>();
+  std::set<std::string> forgotten;  // written or removed through the store
 };
+
+// `cache.pages`, ready to change (the cache's mutex held).
+FolderSnapshot::Pages& writablePages(FolderCache& cache) {
+  if (cache.pages.use_count() > 1) {
+    cache.pages = std::make_shared<FolderSnapshot::Pages>(*cache.pages);
+  } else {
+    // Pairs with the release of the last snapshot's reference: its reads come first.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  return *cache.pages;
+}
 
 struct Registry {
   std::mutex mutex;
@@ -109,8 +122,7 @@ void readPages(fs::FileSystem& files, const std::string& folder, const std::vect
 
 FolderSnapshot publish(FolderCache& cache) {
   cache.forgotten.clear();
-  cache.snapshot = std::make_shared<const FolderSnapshot::Pages>(cache.pages);
-  return FolderSnapshot(cache.snapshot);
+  return FolderSnapshot(cache.pages);
 }
 
 // Lists the folder and re-reads every file not proven unchanged by size and time.
@@ -134,7 +146,7 @@ FolderSnapshot fullScan(api::Context& ctx, const std::string& folder, FolderCach
     const bool unchanged = st && it != cache.entries.end() && it->second.trusted && it->second.size == st->size &&
                            it->second.mtimeNs == st->mtimeNs && !cache.forgotten.count(name);
     if (unchanged) {
-      pages.push_back(cache.pages[it->second.position]);
+      pages.push_back((*cache.pages)[it->second.position]);
       it->second.position = pages.size() - 1;
       entries.emplace(name, it->second);
     } else {
@@ -146,7 +158,7 @@ FolderSnapshot fullScan(api::Context& ctx, const std::string& folder, FolderCach
   }
   readPages(ctx.files, folder, toRead, pages, toReadNames);
   cache.entries = std::move(entries);
-  cache.pages = std::move(pages);
+  cache.pages = std::make_shared<FolderSnapshot::Pages>(std::move(pages));
   return publish(cache);
 }
 
@@ -154,7 +166,12 @@ FolderSnapshot fullScan(api::Context& ctx, const std::string& folder, FolderCach
 FolderSnapshot watchedScan(api::Context& ctx, const std::string& folder, FolderCache& cache, fs::FolderWatch::Changes changes) {
   std::set<std::string> names(changes.names.begin(), changes.names.end());
   names.insert(cache.forgotten.begin(), cache.forgotten.end());
-  if (names.empty() && cache.snapshot) return FolderSnapshot(cache.snapshot);
+  if (names.empty()) return FolderSnapshot(cache.pages);
+  FolderSnapshot::Pages* pages = nullptr;  // taken for writing at the first change
+  auto writable = [&]() -> FolderSnapshot::Pages& {
+    if (pages == nullptr) pages = &writablePages(cache);
+    return *pages;
+  };
   bool removed = false;
   for (const auto& name : names) {
     if (!isJsonName(name)) continue;
@@ -164,7 +181,7 @@ FolderSnapshot watchedScan(api::Context& ctx, const std::string& folder, FolderC
     const auto st = ctx.files.stat(path);
     if (!st || !st->isFile) {
       if (it != cache.entries.end()) {
-        cache.pages[it->second.position] = nullptr;
+        writable()[it->second.position] = nullptr;
         cache.entries.erase(it);
         removed = true;
       }
@@ -172,22 +189,23 @@ FolderSnapshot watchedScan(api::Context& ctx, const std::string& folder, FolderC
     }
     auto page = parseCachedPage(name, ctx.files.readText(path));
     if (it != cache.entries.end()) {
-      cache.pages[it->second.position] = std::move(page);
+      writable()[it->second.position] = std::move(page);
       it->second = entryFor(st, startNs, it->second.position);
     } else {
-      cache.entries.emplace(name, entryFor(st, startNs, cache.pages.size()));
-      cache.pages.push_back(std::move(page));
+      cache.entries.emplace(name, entryFor(st, startNs, writable().size()));
+      writable().push_back(std::move(page));
     }
   }
   if (removed) {
-    std::vector<std::shared_ptr<const CachedPage>> kept;
-    kept.reserve(cache.pages.size());
-    for (auto& page : cache.pages) {
+    FolderSnapshot::Pages& all = writable();
+    FolderSnapshot::Pages kept;
+    kept.reserve(all.size());
+    for (auto& page : all) {
       if (!page) continue;
       cache.entries[page->fileName].position = kept.size();
       kept.push_back(std::move(page));
     }
-    cache.pages = std::move(kept);
+    all = std::move(kept);
   }
   return publish(cache);
 }
