@@ -46,23 +46,7 @@ std::string escapeWith(std::string_view text, EscapeAscii escapeAscii) {
 }  // namespace
 
 std::string replaceUnreadable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out.push_back(static_cast<char>(byte));
-      ++pos;
-      continue;
-    }
-    const std::size_t at = pos;
-    const char32_t c = text::nextCodePoint(text, pos);
-    const bool broken = c == 0xFFFD && text.substr(at, pos - at) != kReplacement;
-    if (broken || unreadable(c)) out += kReplacement;
-    else out.append(text.substr(at, pos - at));
-  }
-  return out;
+  return escapeWith(text, [](std::string& out, char c) { out.push_back(c); });
 }
 
 std::string escapeHtml(std::string_view text) {

@@ -61,6 +61,14 @@ std::optional<std::string> attribute(const GumboNode* node, const char* name) {
   return replaceUnreadable(a->value);
 }
 
+std::optional<double> finiteNumberAttribute(const GumboNode* node, const char* name) {
+  auto v = attribute(node, name);
+  if (!v) return std::nullopt;
+  const double d = text::parseNumber(*v);
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
 bool hasClass(const GumboNode* node, std::string_view cls) {
   auto value = attribute(node, "class");
   if (!value) return false;
@@ -346,15 +354,8 @@ class Converter {
     PdfEmbed pdf;
     pdf.path = *path;
     closeOpenLine();
-    auto number = [&](const char* name) -> std::optional<double> {
-      auto v = attribute(node, name);
-      if (!v) return std::nullopt;
-      const double d = text::parseNumber(*v);
-      if (!std::isfinite(d)) return std::nullopt;
-      return d;
-    };
-    pdf.pdfPages = number("data-pdf-pages");
-    pdf.pdfBytes = number("data-pdf-bytes");
+    pdf.pdfPages = finiteNumberAttribute(node, "data-pdf-pages");
+    pdf.pdfBytes = finiteNumberAttribute(node, "data-pdf-bytes");
     pdf.pdfScannable = attribute(node, "data-pdf-scannable") == std::optional<std::string>("true");
     pdf.pdfTruncated = attribute(node, "data-pdf-truncated") == std::optional<std::string>("true");
     if (auto name = attribute(node, "data-name"); name && !name->empty()) pdf.name = *name;
@@ -370,11 +371,8 @@ class Converter {
     video.path = *path;
     closeOpenLine();
     auto positive = [&](const char* name) -> std::optional<double> {
-      auto v = attribute(node, name);
-      if (!v) return std::nullopt;
-      const double d = text::parseNumber(*v);
-      if (!std::isfinite(d) || d <= 0) return std::nullopt;
-      return d;
+      auto d = finiteNumberAttribute(node, name);
+      return d && *d > 0 ? d : std::nullopt;
     };
     video.videoBytes = positive("data-video-bytes");
     video.videoDurationSec = positive("data-video-duration");
