@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 #include "app/api/runtime.h"
 #include "app/store/page_cache.h"
 #include "bench/support/library_generator.h"

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/api/json.h"
-#include "app/store/search_records.h"
-#include "app/store/search_index.h"
-#include "app/store/search_text.h"
+#include "app/core/json.h"
+#include "app/store/search/search_records.h"
+#include "app/store/search/search_index.h"
+#include "app/store/search/search_text.h"
 #include "bench/support/library_generator.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/api/clock.h"
-#include "app/api/context.h"
-#include "app/api/event_bus.h"
-#include "app/api/jobs.h"
-#include "app/api/random.h"
-#include "app/api/worker_pool.h"
+#include "app/core/clock.h"
+#include "app/core/context.h"
+#include "app/core/event_bus.h"
+#include "app/core/jobs.h"
+#include "app/core/random.h"
+#include "app/core/worker_pool.h"
 #include "app/fs/disk_file_system.h"
 #include "app/fs/forwarding_file_system.h"
 #include "app/fs/key_value_store.h"
@@ -106,12 +106,12 @@ int main(int argc, char** argv) {
   fs::LibraryLocation location(kv, work + "/appdata", true);
   location.setLibraryOverride(library);
   fs::LibraryLocks locks;
-  api::SystemClock clock;
-  api::SeededRandom random(99);
-  api::EventBus events;
-  api::WorkerPool pool(1);
-  api::JobManager jobs(events, pool);
-  api::Context ctx{files, kv, location, locks, clock, random, events, jobs};
+  core::SystemClock clock;
+  core::SeededRandom random(99);
+  core::EventBus events;
+  core::WorkerPool pool(1);
+  core::JobManager jobs(events, pool);
+  core::Context ctx{files, kv, location, locks, clock, random, events, jobs};
 
   t0 = Clock::now();
   const std::size_t listed = store::listAllPages(ctx).size();

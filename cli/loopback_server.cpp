@@ -9,8 +9,8 @@
 #include <deque>
 #include <mutex>
 
-#include "app/api/command_error.h"
-#include "app/api/event_bus.h"
+#include "app/core/command_error.h"
+#include "app/core/event_bus.h"
 #include "assets/asset_table.h"
 
 namespace tessaron::cli {
@@ -149,13 +149,13 @@ struct LoopbackServer::Impl {
     try {
       auto result = runtime.submit(command, std::move(args)).get();
       sendJson(res, 200, {{"result", result}});
-    } catch (const api::CommandError& e) {
+    } catch (const core::CommandError& e) {
       int status = 422;
       if (e.name() == "NotFound") status = 404;
       if (e.name() == "BadRequest") status = 400;
       sendJson(res, status, {{"error", e.toJson()}});
     } catch (const std::exception& e) {
-      sendJson(res, 500, {{"error", api::errorEnvelope(e)}});
+      sendJson(res, 500, {{"error", core::errorEnvelope(e)}});
     }
   }
 

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <optional>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/api/runtime.h"
 #include "app/keys/libsecret_credential_store.h"
 #include "cli/loopback_server.h"
@@ -38,14 +38,14 @@ int runInvoke(const tessaron::api::RuntimeOptions& options, const std::string& c
     if (!argsText.empty()) {
       args = Json::parse(argsText, nullptr, false);
       if (args.is_discarded())
-        throw tessaron::api::CommandError("BadRequest", "arguments are not valid JSON", 400);
+        throw tessaron::core::CommandError("BadRequest", "arguments are not valid JSON", 400);
     }
     tessaron::api::Runtime runtime(options);
     const Json result = runtime.invoke(command, args);
     std::cout << result.dump(2) << "\n";
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << tessaron::api::errorEnvelope(e).dump() << "\n";
+    std::cerr << tessaron::core::errorEnvelope(e).dump() << "\n";
     return 1;
   }
 }

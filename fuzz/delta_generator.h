@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 
 namespace tessaron::fuzzing {
 

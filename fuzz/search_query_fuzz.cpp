@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/store/search_index.h"
-#include "app/store/search_snippet.h"
-#include "app/store/search_text.h"
-#include "app/store/search_tokens.h"
+#include "app/store/search/search_index.h"
+#include "app/store/search/search_snippet.h"
+#include "app/store/search/search_text.h"
+#include "app/store/search/search_tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 #include "app/store/groups.h"
 #include "app/store/library_files.h"
 #include "app/store/lint.h"

@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "app/api/command_error.h"
-#include "app/api/event_bus.h"
+#include "app/core/command_error.h"
+#include "app/core/event_bus.h"
 #include "app/api/runtime.h"
 
 namespace tessaron::host {
@@ -50,10 +50,10 @@ Bridge::~Bridge() {
 std::string Bridge::dispatch(api::Runtime& runtime, const std::string& command, const std::string& argsJson) {
   try {
     Json args = argsJson.empty() ? Json::object() : Json::parse(argsJson, nullptr, false);
-    if (args.is_discarded()) throw api::CommandError("BadRequest", "arguments are not valid JSON", 400);
+    if (args.is_discarded()) throw core::CommandError("BadRequest", "arguments are not valid JSON", 400);
     return dumpSafe(Json{{"result", runtime.invoke(command, args)}});
   } catch (const std::exception& e) {
-    return dumpSafe(Json{{"error", api::errorEnvelope(e)}});
+    return dumpSafe(Json{{"error", core::errorEnvelope(e)}});
   }
 }
 

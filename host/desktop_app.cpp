@@ -67,7 +67,7 @@ DesktopApp::DesktopApp(const DesktopOptions& options)
   ro.dataDir = dataDir_;
   ro.dialogs = dialogs;
   ro.credentials = credentials;
-  ro.extraCommands = [this](api::CommandTable& table) { registerHostCommands(table, services_); };
+  ro.extraCommands = [this](core::CommandTable& table) { registerHostCommands(table, services_); };
   runtime_ = std::make_unique<api::Runtime>(ro);
 
   // The web view's own storage (the interface's local storage) lives in the data folder.

@@ -8,16 +8,16 @@
 
 #include <filesystem>
 
-#include "app/api/command_error.h"
-#include "app/api/version.h"
+#include "app/core/command_error.h"
+#include "app/core/version.h"
 #include "app/fs/dialogs.h"
 #include "host/file_scope.h"
 #include "host/opener.h"
 
 namespace tessaron::host {
 
-using api::Context;
-using api::requireString;
+using core::Context;
+using core::requireString;
 using Access = FileScope::Access;
 namespace fsys = std::filesystem;
 
@@ -25,7 +25,7 @@ namespace {
 
 bool optionalBool(const Json& a, const char* field) {
   if (!a.is_object() || !a.contains(field) || a[field].is_null()) return false;
-  if (!a[field].is_boolean()) throw api::CommandError("BadRequest", std::string("argument must be a boolean: ") + field, 400);
+  if (!a[field].is_boolean()) throw core::CommandError("BadRequest", std::string("argument must be a boolean: ") + field, 400);
   return a[field].get<bool>();
 }
 
@@ -36,7 +36,7 @@ std::string scoped(const HostServices& s, const Json& a, const char* field, Acce
   try {
     s.scope->require(path, access);
   } catch (const std::exception& e) {
-    api::fail(e.what());
+    core::fail(e.what());
   }
   return path;
 }
@@ -44,14 +44,14 @@ std::string scoped(const HostServices& s, const Json& a, const char* field, Acce
 void writeWhole(const std::string& path, const QByteArray& data) {
   // Temporary file in the same folder, flushed, then renamed over the target.
   QSaveFile file(qpath(path));
-  if (!file.open(QIODevice::WriteOnly)) api::fail("cannot write " + path + ": " + file.errorString().toStdString());
+  if (!file.open(QIODevice::WriteOnly)) core::fail("cannot write " + path + ": " + file.errorString().toStdString());
   file.write(data);
-  if (!file.commit()) api::fail("cannot write " + path + ": " + file.errorString().toStdString());
+  if (!file.commit()) core::fail("cannot write " + path + ": " + file.errorString().toStdString());
 }
 
 QByteArray readWhole(const std::string& path) {
   QFile file(qpath(path));
-  if (!file.open(QIODevice::ReadOnly)) api::fail("cannot read " + path + ": " + file.errorString().toStdString());
+  if (!file.open(QIODevice::ReadOnly)) core::fail("cannot read " + path + ": " + file.errorString().toStdString());
   return file.readAll();
 }
 
@@ -60,7 +60,7 @@ std::vector<fs::FileFilter> filtersOf(const Json& a) {
   if (!a.is_object() || !a.contains("filters") || a["filters"].is_null()) return out;
   for (const auto& f : a["filters"]) {
     fs::FileFilter filter{requireString(f, "name"), {}};
-    for (const auto& e : api::requireField(f, "extensions")) filter.extensions.push_back(e.get<std::string>());
+    for (const auto& e : core::requireField(f, "extensions")) filter.extensions.push_back(e.get<std::string>());
     out.push_back(std::move(filter));
   }
   return out;
@@ -79,40 +79,40 @@ std::vector<std::string> buttonsOf(const Json& a) {
   if (kind == "Ok") return {"OK"};
   if (kind == "OkCancel") return {"OK", "Cancel"};
   if (kind == "YesNo") return {"Yes", "No"};
-  throw api::CommandError("BadRequest", "unknown buttons: " + kind, 400);
+  throw core::CommandError("BadRequest", "unknown buttons: " + kind, 400);
 }
 
-void registerPathCommands(api::CommandTable& t, const HostServices& s) {
-  t.add("host.version", [](Context&, const Json&) { return Json(api::kAppVersion); });
+void registerPathCommands(core::CommandTable& t, const HostServices& s) {
+  t.add("host.version", [](Context&, const Json&) { return Json(core::kAppVersion); });
   t.add("host.appDataDir", [&s](Context&, const Json&) { return Json(s.appDataDir); });
   t.add("host.join", [](Context&, const Json& a) {
-    const Json& parts = api::requireField(a, "paths");
-    if (!parts.is_array() || parts.empty()) api::fail("join needs at least one path segment");
+    const Json& parts = core::requireField(a, "paths");
+    if (!parts.is_array() || parts.empty()) core::fail("join needs at least one path segment");
     fsys::path out;
     for (const auto& p : parts) out /= p.get<std::string>();
     return Json(out.make_preferred().string());
   });
   t.add("host.dirname", [](Context&, const Json& a) {
     const fsys::path p(requireString(a, "path"));
-    if (!p.has_parent_path() || p.parent_path() == p) api::fail("path has no parent folder: " + p.string());
+    if (!p.has_parent_path() || p.parent_path() == p) core::fail("path has no parent folder: " + p.string());
     return Json(p.parent_path().string());
   });
 }
 
-void registerFileCommands(api::CommandTable& t, const HostServices& s) {
+void registerFileCommands(core::CommandTable& t, const HostServices& s) {
   t.add("host.exists", [&s](Context&, const Json& a) {
     return Json(QFileInfo::exists(qpath(scoped(s, a, "path", Access::Read))));
   });
   t.add("host.mkdir", [&s](Context&, const Json& a) {
     const auto path = scoped(s, a, "path", Access::Write);
     const bool ok = optionalBool(a, "recursive") ? QDir().mkpath(qpath(path)) : QDir().mkdir(qpath(path));
-    if (!ok) api::fail("cannot create folder " + path);
+    if (!ok) core::fail("cannot create folder " + path);
     return Json(nullptr);
   });
   t.add("host.readDir", [&s](Context&, const Json& a) {
     const auto path = scoped(s, a, "path", Access::Read);
     QDir dir(qpath(path));
-    if (!dir.exists()) api::fail("no such folder: " + path);
+    if (!dir.exists()) core::fail("no such folder: " + path);
     Json out = Json::array();
     for (const auto& e : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                            QDir::Name))
@@ -130,7 +130,7 @@ void registerFileCommands(api::CommandTable& t, const HostServices& s) {
     const auto path = scoped(s, a, "path", Access::Write);
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(requireString(a, "base64")),
                                                         QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) throw api::CommandError("BadRequest", "argument is not Base64: base64", 400);
+    if (!decoded) throw core::CommandError("BadRequest", "argument is not Base64: base64", 400);
     writeWhole(path, *decoded);
     return Json(nullptr);
   });
@@ -141,13 +141,13 @@ void registerFileCommands(api::CommandTable& t, const HostServices& s) {
   t.add("host.remove", [&s](Context&, const Json& a) {
     const auto path = scoped(s, a, "path", Access::Write);
     const QFileInfo info(qpath(path));
-    if (!info.exists() && !info.isSymLink()) api::fail("no such file or folder: " + path);
+    if (!info.exists() && !info.isSymLink()) core::fail("no such file or folder: " + path);
     bool ok = false;
     if (info.isDir() && !info.isSymLink())
       ok = optionalBool(a, "recursive") ? QDir(qpath(path)).removeRecursively() : QDir().rmdir(qpath(path));
     else
       ok = QFile::remove(qpath(path));
-    if (!ok) api::fail("cannot remove " + path);
+    if (!ok) core::fail("cannot remove " + path);
     return Json(nullptr);
   });
   t.add("host.rename", [&s](Context&, const Json& a) {
@@ -155,22 +155,22 @@ void registerFileCommands(api::CommandTable& t, const HostServices& s) {
     const auto to = scoped(s, a, "to", Access::Write);
     std::error_code ec;
     fsys::rename(from, to, ec);
-    if (ec) api::fail("cannot rename " + from + " to " + to + ": " + ec.message());
+    if (ec) core::fail("cannot rename " + from + " to " + to + ": " + ec.message());
     return Json(nullptr);
   });
   t.add("host.stat", [&s](Context&, const Json& a) {
     const auto path = scoped(s, a, "path", Access::Read);
     const QFileInfo info(qpath(path));
-    if (!info.exists()) api::fail("no such file or folder: " + path);
+    if (!info.exists()) core::fail("no such file or folder: " + path);
     return Json{{"size", info.size()}, {"isFile", info.isFile()}, {"isDirectory", info.isDir()}};
   });
 }
 
-void registerDialogCommands(api::CommandTable& t, const HostServices& s) {
+void registerDialogCommands(core::CommandTable& t, const HostServices& s) {
   t.add("host.pick", [&s](Context& c, const Json& a) {
     if (c.dialogs == nullptr) return Json(nullptr);
     fs::PickOptions o;
-    o.title = api::optionalString(a, "title");
+    o.title = core::optionalString(a, "title");
     o.directory = optionalBool(a, "directory");
     o.multiple = optionalBool(a, "multiple");
     o.recursive = optionalBool(a, "recursive");
@@ -187,7 +187,7 @@ void registerDialogCommands(api::CommandTable& t, const HostServices& s) {
   });
   t.add("host.save", [&s](Context& c, const Json& a) {
     if (c.dialogs == nullptr) return Json(nullptr);
-    auto chosen = c.dialogs->save(api::optionalString(a, "title"), api::optionalString(a, "defaultPath"), filtersOf(a));
+    auto chosen = c.dialogs->save(core::optionalString(a, "title"), core::optionalString(a, "defaultPath"), filtersOf(a));
     if (!chosen) return Json(nullptr);
     s.scope->grantFile(*chosen);
     return Json(*chosen);
@@ -195,20 +195,20 @@ void registerDialogCommands(api::CommandTable& t, const HostServices& s) {
   t.add("host.message", [](Context& c, const Json& a) {
     const auto text = requireString(a, "message");
     const auto buttons = buttonsOf(a);
-    if (c.dialogs == nullptr) api::fail("no dialogs are available");
-    return Json(c.dialogs->message(text, api::optionalString(a, "title", api::kWindowTitle),
-                                   api::optionalString(a, "kind", "info"), buttons));
+    if (c.dialogs == nullptr) core::fail("no dialogs are available");
+    return Json(c.dialogs->message(text, core::optionalString(a, "title", core::kWindowTitle),
+                                   core::optionalString(a, "kind", "info"), buttons));
   });
 }
 
-void registerSystemCommands(api::CommandTable& t, const HostServices& s) {
+void registerSystemCommands(core::CommandTable& t, const HostServices& s) {
   t.add("host.openUrl", [&s](Context&, const Json& a) {
     try {
       s.opener->openUrl(requireString(a, "url"));
-    } catch (const api::CommandError&) {
+    } catch (const core::CommandError&) {
       throw;
     } catch (const std::exception& e) {
-      api::fail(e.what());
+      core::fail(e.what());
     }
     return Json(nullptr);
   });
@@ -217,7 +217,7 @@ void registerSystemCommands(api::CommandTable& t, const HostServices& s) {
     try {
       s.opener->openPath(path);
     } catch (const std::exception& e) {
-      api::fail(e.what());
+      core::fail(e.what());
     }
     return Json(nullptr);
   });
@@ -232,7 +232,7 @@ void registerSystemCommands(api::CommandTable& t, const HostServices& s) {
     try {
       s.openLegalWindow(label, url, title);
     } catch (const std::exception& e) {
-      api::fail(e.what());
+      core::fail(e.what());
     }
     return Json(nullptr);
   });
@@ -240,7 +240,7 @@ void registerSystemCommands(api::CommandTable& t, const HostServices& s) {
 
 }  // namespace
 
-void registerHostCommands(api::CommandTable& t, const HostServices& s) {
+void registerHostCommands(core::CommandTable& t, const HostServices& s) {
   registerPathCommands(t, s);
   registerFileCommands(t, s);
   registerDialogCommands(t, s);

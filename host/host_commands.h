@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-#include "app/api/command_table.h"
+#include "app/core/command_table.h"
 
 namespace tessaron::host {
 
@@ -37,6 +37,6 @@ struct HostServices {
 };
 
 // `services` must outlive the table.
-void registerHostCommands(api::CommandTable& table, const HostServices& services);
+void registerHostCommands(core::CommandTable& table, const HostServices& services);
 
 }  // namespace tessaron::host

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "app/api/version.h"
+#include "app/core/version.h"
 #include "host/app_icon.h"
 #include "host/bridge.h"
 #include "host/bridge_script.h"
@@ -23,7 +23,7 @@ namespace tessaron::host {
 
 MainWindow::MainWindow(const Setup& setup) : view_(new QWebEngineView(this)), channel_(new QWebChannel(this)) {
   setObjectName(QStringLiteral("main"));
-  setWindowTitle(QString::fromUtf8(api::kWindowTitle));
+  setWindowTitle(QString::fromUtf8(core::kWindowTitle));
   setWindowIcon(appIcon());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

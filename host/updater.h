@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 
 namespace tessaron::host {
 

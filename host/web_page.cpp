@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "app/api/version.h"
+#include "app/core/version.h"
 #include "app/fs/dialogs.h"
 #include "host/opener.h"
 
@@ -80,7 +80,7 @@ void MainPage::javaScriptAlert(const QUrl&, const QString& msg) {
     qWarning() << "alert:" << msg;
     return;
   }
-  dialogs_->message(msg.toStdString(), api::kWindowTitle, "info", {"OK"});
+  dialogs_->message(msg.toStdString(), core::kWindowTitle, "info", {"OK"});
 }
 
 }  // namespace tessaron::host

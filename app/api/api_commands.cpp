@@ -1,10 +1,12 @@
 #include "app/api/api_commands.h"
 
-#include "app/api/command_error.h"
-#include "app/api/jobs.h"
-#include "app/api/version.h"
+#include "app/core/command_error.h"
+#include "app/core/jobs.h"
+#include "app/core/version.h"
 
 namespace tessaron::api {
+
+using namespace core;
 
 void registerApiCommands(CommandTable& table) {
   table.add("api.version", [](Context&, const Json&) { return Json(kAppVersion); });

@@ -1,7 +1,7 @@
 #pragma once
-#include "app/api/command_table.h"
+#include "app/core/command_table.h"
 
 namespace tessaron::api {
 // api.version, api.listCommands, jobs.cancel, jobs.status.
-void registerApiCommands(CommandTable& table);
+void registerApiCommands(core::CommandTable& table);
 }

@@ -1,14 +1,16 @@
 #include "app/api/api_commands.h"
-#include "app/api/command_table.h"
+#include "app/api/build_command_table.h"
 #include "app/content/content_commands.h"
 #include "app/fs/fs_commands.h"
 #include "app/keys/keys_commands.h"
 #include "app/shell/boot_state_commands.h"
 #include "app/store/manifest.h"
-#include "app/store/search_commands.h"
+#include "app/store/search/search_commands.h"
 #include "app/store/store_commands.h"
 
 namespace tessaron::api {
+
+using namespace core;
 
 namespace {
 // Relocation lives in the file layer but must load and write manifests of the store.

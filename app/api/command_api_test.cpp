@@ -5,16 +5,17 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/command_table.h"
-#include "app/api/event_bus.h"
-#include "app/api/jobs.h"
-#include "app/api/random.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/core/command_table.h"
+#include "app/core/event_bus.h"
+#include "app/core/jobs.h"
+#include "app/core/random.h"
 #include "app/api/runtime.h"
-#include "app/api/worker_pool.h"
+#include "app/core/worker_pool.h"
 
 namespace tessaron::api {
+using namespace core;
 namespace {
 
 TEST(CommandTable, ErrorEnvelopes) {

@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/event_bus.h"
-#include "app/api/jobs.h"
-#include "app/api/random.h"
-#include "app/api/worker_pool.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/api/build_command_table.h"
+#include "app/core/event_bus.h"
+#include "app/core/jobs.h"
+#include "app/core/random.h"
+#include "app/core/worker_pool.h"
 #include "app/fs/disk_file_system.h"
 #include "app/fs/fallback_file_system.h"
 #include "app/fs/key_value_store.h"
@@ -16,6 +17,8 @@
 #include "app/fs/library_location.h"
 
 namespace tessaron::api {
+
+using namespace core;
 
 namespace {
 std::unique_ptr<fs::KeyValueStore> openKeyValueStore(const RuntimeOptions& options, const std::string& dataDir) {

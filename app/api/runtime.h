@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/api/command_table.h"
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/command_table.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::api {
 
@@ -24,7 +24,7 @@ struct RuntimeOptions {
   fs::Dialogs* dialogs = nullptr;
   keys::CredentialStore* credentials = nullptr;
   // Lets a front end add its own commands (the desktop host's) before the table is frozen.
-  std::function<void(CommandTable&)> extraCommands;
+  std::function<void(core::CommandTable&)> extraCommands;
 };
 
 class Runtime {
@@ -35,8 +35,8 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  Context& context();
-  const CommandTable& commands() const;
+  core::Context& context();
+  const core::CommandTable& commands() const;
   const std::string& dataDir() const;
 
   // Runs a command on the calling thread.

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/content/delta.h"
 #include "app/content/embed_cards.h"
 #include "app/content/escape.h"
@@ -21,7 +21,7 @@ namespace tessaron::content {
 
 namespace {
 
-using api::Context;
+using core::Context;
 
 // A missing document argument is an empty document: the conversions accept anything.
 const Json& docArg(const Json& args) {
@@ -41,7 +41,7 @@ const Json& anyArg(const Json& args, const char* field) {
 std::optional<double> optionalNumber(const Json& args, const char* field) {
   const Json& v = anyArg(args, field);
   if (v.is_null()) return std::nullopt;
-  if (!v.is_number()) throw api::CommandError("BadRequest", std::string("argument must be a number: ") + field, 400);
+  if (!v.is_number()) throw core::CommandError("BadRequest", std::string("argument must be a number: ") + field, 400);
   return v.get<double>();
 }
 
@@ -80,28 +80,28 @@ RenderOptions renderOptions(Context& ctx) { return RenderOptions{ctx.location.ge
 
 }  // namespace
 
-void registerContentCommands(api::CommandTable& t) {
+void registerContentCommands(core::CommandTable& t) {
   t.add("content.renderDelta", [](Context& c, const Json& a) { return Json(renderDelta(docArg(a), renderOptions(c))); });
   t.add("content.deltaToLlmHtml",
         [](Context& c, const Json& a) { return Json(deltaToLlmHtml(docArg(a), renderOptions(c))); });
   t.add("content.htmlToDelta", [](Context& c, const Json& a) {
-    return htmlToDelta(api::requireString(a, "html"), HtmlToDeltaOptions{c.location.getCachedLibraryPath()});
+    return htmlToDelta(core::requireString(a, "html"), HtmlToDeltaOptions{c.location.getCachedLibraryPath()});
   });
   t.add("content.deltaToText", [](Context&, const Json& a) { return Json(deltaToText(docArg(a))); });
   t.add("content.deltaToParagraphText", [](Context&, const Json& a) { return Json(deltaToParagraphText(docArg(a))); });
-  t.add("content.extractText", [](Context&, const Json& a) { return Json(extractText(api::requireString(a, "html"))); });
+  t.add("content.extractText", [](Context&, const Json& a) { return Json(extractText(core::requireString(a, "html"))); });
   t.add("content.extractKeyPoints", [](Context&, const Json& a) {
     const int count = static_cast<int>(optionalNumber(a, "count").value_or(5));
     const int length = static_cast<int>(optionalNumber(a, "length").value_or(100));
     return Json(extractKeyPoints(docArg(a), count, length));
   });
-  t.add("content.sanitizeUrl", [](Context&, const Json& a) { return optionalJson(sanitizeUrl(api::requireString(a, "url"))); });
+  t.add("content.sanitizeUrl", [](Context&, const Json& a) { return optionalJson(sanitizeUrl(core::requireString(a, "url"))); });
   t.add("content.editorLinkTarget",
-        [](Context&, const Json& a) { return Json(editorLinkTarget(api::requireString(a, "url"))); });
-  t.add("content.escapeHtml", [](Context&, const Json& a) { return Json(escapeHtml(api::requireString(a, "text"))); });
-  t.add("content.escapeAttr", [](Context&, const Json& a) { return Json(escapeAttr(api::requireString(a, "text"))); });
+        [](Context&, const Json& a) { return Json(editorLinkTarget(core::requireString(a, "url"))); });
+  t.add("content.escapeHtml", [](Context&, const Json& a) { return Json(escapeHtml(core::requireString(a, "text"))); });
+  t.add("content.escapeAttr", [](Context&, const Json& a) { return Json(escapeAttr(core::requireString(a, "text"))); });
   t.add("content.resolveImageUrl", [](Context& c, const Json& a) {
-    return Json(resolveImageUrl(api::requireString(a, "value"), c.location.getCachedLibraryPath()));
+    return Json(resolveImageUrl(core::requireString(a, "value"), c.location.getCachedLibraryPath()));
   });
   t.add("content.pdfEmbedCardHtml", [](Context&, const Json& a) {
     auto pdf = pdfValueOf(Json{{"pdf", anyArg(a, "value")}});
@@ -120,33 +120,33 @@ void registerContentCommands(api::CommandTable& t) {
     return Json(video ? videoEditorLabel(*video) : std::string());
   });
   t.add("content.makeWikilinkUrl",
-        [](Context&, const Json& a) { return Json(makeWikilinkUrl(api::requireString(a, "target"))); });
+        [](Context&, const Json& a) { return Json(makeWikilinkUrl(core::requireString(a, "target"))); });
   t.add("content.parseWikilinkUrl",
-        [](Context&, const Json& a) { return optionalJson(parseWikilinkUrl(api::requireString(a, "url"))); });
-  t.add("content.makeAnchorUrl", [](Context&, const Json& a) { return Json(makeAnchorUrl(api::requireString(a, "text"))); });
+        [](Context&, const Json& a) { return optionalJson(parseWikilinkUrl(core::requireString(a, "url"))); });
+  t.add("content.makeAnchorUrl", [](Context&, const Json& a) { return Json(makeAnchorUrl(core::requireString(a, "text"))); });
   t.add("content.parseAnchorUrl",
-        [](Context&, const Json& a) { return optionalJson(parseAnchorUrl(api::requireString(a, "url"))); });
-  t.add("content.headingId", [](Context&, const Json& a) { return Json(headingId(api::requireString(a, "text"))); });
-  t.add("content.pdfDisplayName", [](Context&, const Json& a) { return Json(pdfDisplayName(api::requireString(a, "path"))); });
+        [](Context&, const Json& a) { return optionalJson(parseAnchorUrl(core::requireString(a, "url"))); });
+  t.add("content.headingId", [](Context&, const Json& a) { return Json(headingId(core::requireString(a, "text"))); });
+  t.add("content.pdfDisplayName", [](Context&, const Json& a) { return Json(pdfDisplayName(core::requireString(a, "path"))); });
   t.add("content.videoDisplayName",
-        [](Context&, const Json& a) { return Json(videoDisplayName(api::requireString(a, "path"))); });
+        [](Context&, const Json& a) { return Json(videoDisplayName(core::requireString(a, "path"))); });
   t.add("content.formatPdfSize", [](Context&, const Json& a) {
     auto bytes = optionalNumber(a, "bytes");
     return Json(formatPdfSize(bytes ? *bytes : std::numeric_limits<double>::quiet_NaN()));
   });
   t.add("content.formatByteSize", [](Context&, const Json& a) {
     auto bytes = optionalNumber(a, "bytes");
-    if (!bytes) throw api::CommandError("BadRequest", "argument must be a number: bytes", 400);
+    if (!bytes) throw core::CommandError("BadRequest", "argument must be a number: bytes", 400);
     return Json(formatByteSize(*bytes));
   });
   t.add("content.formatDuration",
         [](Context&, const Json& a) { return optionalJson(formatDuration(optionalNumber(a, "seconds"))); });
   t.add("content.extractWikilinkAnchors",
-        [](Context&, const Json& a) { return Json(extractWikilinkAnchors(api::requireString(a, "text"))); });
+        [](Context&, const Json& a) { return Json(extractWikilinkAnchors(core::requireString(a, "text"))); });
   t.add("content.matchAnchorsToPages", [](Context&, const Json& a) {
     Json out = Json::array();
     for (const auto& m : matchAnchorsToPages(stringList(anyArg(a, "anchors")), pageRefsFromJson(anyArg(a, "pages")),
-                                             api::optionalString(a, "excludeId"))) {
+                                             core::optionalString(a, "excludeId"))) {
       out.push_back(matchToJson(m));
     }
     return out;
@@ -163,8 +163,8 @@ void registerContentCommands(api::CommandTable& t) {
     const Json& pages = anyArg(a, "pages");
     const auto limit = optionalNumber(a, "limit").value_or(8);
     Json out = Json::array();
-    for (const auto& r : rankPagesForLink(api::optionalString(a, "query"), pageRefsFromJson(pages),
-                                          api::optionalString(a, "excludeId"),
+    for (const auto& r : rankPagesForLink(core::optionalString(a, "query"), pageRefsFromJson(pages),
+                                          core::optionalString(a, "excludeId"),
                                           limit < 0 ? 0 : static_cast<std::size_t>(limit))) {
       out.push_back(pages[r.index]);
     }
@@ -190,8 +190,8 @@ void registerContentCommands(api::CommandTable& t) {
   });
   t.add("content.deltaToMarkdown", [](Context&, const Json& a) { return Json(deltaToMarkdown(docArg(a))); });
   t.add("content.pageToMarkdownFile",
-        [](Context&, const Json& a) { return Json(pageToMarkdownFile(api::requireField(a, "page"))); });
-  t.add("content.safeFileName", [](Context&, const Json& a) { return Json(safeFileName(api::requireString(a, "name"))); });
+        [](Context&, const Json& a) { return Json(pageToMarkdownFile(core::requireField(a, "page"))); });
+  t.add("content.safeFileName", [](Context&, const Json& a) { return Json(safeFileName(core::requireString(a, "name"))); });
   t.add("content.planMarkdownExportPaths", [](Context&, const Json& a) {
     const Json& pages = anyArg(a, "pages");
     Json out = Json::array();

@@ -1,9 +1,9 @@
 #pragma once
 // Registers the "content.*" commands (pure conversions over JSON arguments).
-#include "app/api/command_table.h"
+#include "app/core/command_table.h"
 
 namespace tessaron::content {
 
-void registerContentCommands(api::CommandTable& table);
+void registerContentCommands(core::CommandTable& table);
 
 }  // namespace tessaron::content

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 
 namespace tessaron::content {
 

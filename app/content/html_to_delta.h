@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 
 namespace tessaron::content {
 

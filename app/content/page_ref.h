@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 
 namespace tessaron::content {
 

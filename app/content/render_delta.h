@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 
 namespace tessaron::content {
 

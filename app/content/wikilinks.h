@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 #include "app/content/page_ref.h"
 
 namespace tessaron::content {

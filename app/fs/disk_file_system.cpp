@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 
 namespace tessaron::fs {
 
@@ -25,7 +25,7 @@ namespace stdfs = std::filesystem;
 namespace {
 
 [[noreturn]] void failWith(const std::string& op, const std::string& path, const std::string& why) {
-  api::fail(op + " failed: " + path + ": " + why);
+  core::fail(op + " failed: " + path + ": " + why);
 }
 
 void refuseSentinel(const std::string& path) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/api/command_error.h"
-#include "app/api/json.h"
+#include "app/core/command_error.h"
+#include "app/core/json.h"
 
 namespace tessaron::fs {
 
@@ -135,11 +135,11 @@ bool FallbackFileSystem::exists(const std::string& path) {
 }
 
 std::optional<std::vector<std::uint8_t>> FallbackFileSystem::readBytes(const std::string& path) {
-  api::fail("byte access needs the desktop host: " + path);
+  core::fail("byte access needs the desktop host: " + path);
 }
 
 void FallbackFileSystem::writeBytes(const std::string& path, const std::vector<std::uint8_t>&) {
-  api::fail("byte access needs the desktop host: " + path);
+  core::fail("byte access needs the desktop host: " + path);
 }
 
 }  // namespace tessaron::fs

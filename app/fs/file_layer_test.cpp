@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/fs/disk_file_system.h"
 #include "app/fs/fallback_file_system.h"
 #include "app/fs/key_value_store.h"
@@ -76,13 +76,13 @@ TEST(DiskFileSystem, WriteIntoUnwritableFolderFailsWithoutTouchingTarget) {
   DiskFileSystem files;
   // A regular file where a folder is needed makes the write fail on any user, root included.
   files.writeText(dir.str() + "/blocker", "x");
-  EXPECT_THROW(files.writeText(dir.str() + "/blocker/page.json", "{}"), api::CommandError);
+  EXPECT_THROW(files.writeText(dir.str() + "/blocker/page.json", "{}"), core::CommandError);
 }
 
 TEST(DiskFileSystem, SentinelLibraryWithoutAccountIsNeverWritten) {
   DiskFileSystem files;
-  EXPECT_THROW(files.writeText("/__tessaron_no_account__/library/manifest.json", "{}"), api::CommandError);
-  EXPECT_THROW(files.ensureDir("/__tessaron_no_account__/library/pages"), api::CommandError);
+  EXPECT_THROW(files.writeText("/__tessaron_no_account__/library/manifest.json", "{}"), core::CommandError);
+  EXPECT_THROW(files.ensureDir("/__tessaron_no_account__/library/pages"), core::CommandError);
   EXPECT_FALSE(std::filesystem::exists("/__tessaron_no_account__"));
 }
 
@@ -135,7 +135,7 @@ TEST(FallbackFileSystem, StorageErrorsAreSwallowed) {
   EXPECT_TRUE(files.listFiles("/a").empty());
   EXPECT_FALSE(files.exists("/a/b.json"));
   EXPECT_NO_THROW(files.removeTree("/a"));
-  EXPECT_THROW(files.writeBytes("/a/m.png", {1, 2}), api::CommandError) << "no byte access without the host";
+  EXPECT_THROW(files.writeBytes("/a/m.png", {1, 2}), core::CommandError) << "no byte access without the host";
 }
 
 TEST(ParentDir, Cases) {
@@ -165,7 +165,7 @@ TEST(SqliteKeyValueStore, PersistsAcrossReopenAndMatchesPrefixesLiterally) {
 
 TEST(SqliteKeyValueStore, UnopenableDatabaseIsAClearError) {
   TempDir dir;
-  EXPECT_THROW(SqliteKeyValueStore(dir.str() + "/missing-folder/kv.sqlite3"), api::CommandError);
+  EXPECT_THROW(SqliteKeyValueStore(dir.str() + "/missing-folder/kv.sqlite3"), core::CommandError);
 }
 
 }  // namespace

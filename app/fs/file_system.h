@@ -6,7 +6,7 @@
 // Contract shared by both back ends:
 // - readText of a missing file, listFiles of a missing folder, exists of a missing
 //   path and remove/removeTree of a missing path are normal (nullopt, {}, false, no-op).
-// - The disk back end reports every other failure by throwing api::CommandError
+// - The disk back end reports every other failure by throwing core::CommandError
 //   ("Error") with the system's message; the fallback never throws.
 // Implementations are safe to call from several threads.
 #include <cstdint>

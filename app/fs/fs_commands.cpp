@@ -1,8 +1,8 @@
 #include "app/fs/fs_commands.h"
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/event_bus.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/core/event_bus.h"
 #include "app/fs/dialogs.h"
 #include "app/fs/file_system.h"
 #include "app/fs/library_location.h"
@@ -10,9 +10,9 @@
 
 namespace tessaron::fs {
 
-using api::Context;
-using api::requireField;
-using api::requireString;
+using core::Context;
+using core::requireField;
+using core::requireString;
 
 namespace {
 
@@ -40,7 +40,7 @@ Json storageLocation(Context& ctx) {
 
 }  // namespace
 
-void registerFsCommands(api::CommandTable& t, ManifestHooksFor manifestsFor) {
+void registerFsCommands(core::CommandTable& t, ManifestHooksFor manifestsFor) {
   t.add("fs.ensureDir", [](Context& c, const Json& a) {
     c.files.ensureDir(requireString(a, "path"));
     return Json(nullptr);
@@ -97,7 +97,7 @@ void registerFsCommands(api::CommandTable& t, ManifestHooksFor manifestsFor) {
   });
   t.add("fs.migrateLibraryTo", [manifestsFor](Context& c, const Json& a) {
     const auto pickedParent = requireString(a, "pickedParent");
-    const auto oldPath = api::optionalString(a, "oldPath");
+    const auto oldPath = core::optionalString(a, "oldPath");
     // Relocation rewrites the whole library: nothing else may write it meanwhile.
     auto lock = c.locks.lock(trimSlashes(oldPath));
     auto r = migrateLibraryTo(c.files, c.location, c.clock, manifestsFor(c), pickedParent, oldPath);

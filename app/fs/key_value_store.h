@@ -15,7 +15,7 @@ class KeyValueStore {
  public:
   virtual ~KeyValueStore() = default;
   virtual std::optional<std::string> get(const std::string& key) = 0;
-  // Throws api::CommandError when the store cannot be written.
+  // Throws core::CommandError when the store cannot be written.
   virtual void set(const std::string& key, const std::string& value) = 0;
   virtual void remove(const std::string& key) = 0;
   // Keys starting with `prefix`, in byte order.
@@ -38,7 +38,7 @@ class MemoryKeyValueStore final : public KeyValueStore {
 // One SQLite file (WAL mode) in the application data folder.
 class SqliteKeyValueStore final : public KeyValueStore {
  public:
-  // Opens or creates the database; throws api::CommandError when it cannot.
+  // Opens or creates the database; throws core::CommandError when it cannot.
   explicit SqliteKeyValueStore(const std::string& databasePath);
   ~SqliteKeyValueStore() override;
   SqliteKeyValueStore(const SqliteKeyValueStore&) = delete;

@@ -1,6 +1,6 @@
 #include "app/fs/library_location.h"
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 #include "app/fs/file_system.h"
 
 namespace tessaron::fs {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
 #include "app/fs/disk_file_system.h"
 #include "app/fs/forwarding_file_system.h"
 #include "app/fs/key_value_store.h"
@@ -94,7 +94,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
  private:
   void maybeFail(const std::string& p) {
     if (p.rfind(prefix_, 0) == 0 && p.find(".tessaron-write-test") == std::string::npos && ++writes_ == failOn_)
-      throw api::CommandError("Error", "disk full");
+      throw core::CommandError("Error", "disk full");
   }
   DiskFileSystem disk_;
   std::string prefix_;
@@ -140,7 +140,7 @@ struct MigrationFixture {
   TempDir dir;
   MemoryKeyValueStore kv;
   LibraryLocation location{kv, dir.str() + "/appdata", true};
-  api::ManualClock clock{1700000000000};
+  core::ManualClock clock{1700000000000};
   MigrationFixture() { location.setCurrentAccountId("u1"); }
 };
 
@@ -172,7 +172,7 @@ TEST(MigrateLibraryTo, CopyFailureHalfWayLeavesNothingAndKeepsSetting) {
   try {
     migrateLibraryTo(files, f.location, f.clock, fakeManifests(files), f.dir.str() + "/picked", old);
     FAIL() << "expected failure";
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "迁移拷贝失败： disk full。已清理半成品，原库未动。");
   }
   EXPECT_FALSE(disk.exists(f.dir.str() + "/picked/library"));
@@ -188,7 +188,7 @@ TEST(MigrateLibraryTo, VerificationMismatchRollsBack) {
   try {
     migrateLibraryTo(files, f.location, f.clock, fakeManifests(files), f.dir.str() + "/picked", old);
     FAIL() << "expected failure";
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "迁移校验失败：源 pages 2/trash 1,目标 pages 2/trash 1,目标 manifest.pageCount 7。已回滚。");
   }
   EXPECT_FALSE(files.exists(f.dir.str() + "/picked/library"));
@@ -214,7 +214,7 @@ TEST(MigrateLibraryTo, RefusalsBeforeAnythingIsCopied) {
     try {
       migrateLibraryTo(files, f.location, f.clock, fakeManifests(files), c.picked, old);
       ADD_FAILURE() << "expected refusal for " << c.picked;
-    } catch (const api::CommandError& e) {
+    } catch (const core::CommandError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.messagePrefix, 0), 0u) << e.what();
     }
   }
@@ -231,7 +231,7 @@ TEST(MigrateLibraryTo, UnwritableTargetAndEmptyOldPath) {
     // ensureDir succeeds on nothing here: the target's parent is a regular file.
     migrateLibraryTo(files, f.location, f.clock, fakeManifests(files), f.dir.str() + "/blocker", "");
     FAIL();
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_EQ(std::string(e.what()), "目标目录不可写： " + f.dir.str() + "/blocker/library");
   }
   auto r = migrateLibraryTo(files, f.location, f.clock, fakeManifests(files), f.dir.str() + "/fresh", "");

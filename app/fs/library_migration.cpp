@@ -1,6 +1,6 @@
 #include "app/fs/library_migration.h"
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 
 namespace tessaron::fs {
 
@@ -53,19 +53,19 @@ void copyJsonFiles(FileSystem& files, const std::string& from, const std::string
 
 }  // namespace
 
-MigrationResult migrateLibraryTo(FileSystem& files, LibraryLocation& location, const api::Clock& clock,
+MigrationResult migrateLibraryTo(FileSystem& files, LibraryLocation& location, const core::Clock& clock,
                                  const ManifestHooks& manifests, const std::string& pickedParent,
                                  const std::string& oldPath) {
-  if (!location.hostPresent()) api::fail("开发态不支持迁移档案库(需要桌面端)");
+  if (!location.hostPresent()) core::fail("开发态不支持迁移档案库(需要桌面端)");
   const std::string target = normalizeToLibraryPath(pickedParent);
   const std::string old = trimTrailingSlashes(oldPath);
 
   // Step 6 removes the old library with everything in it, so a target inside it would
   // be deleted together with it.
   if (!old.empty() && (target == old || target.rfind(old + "/", 0) == 0))
-    api::fail("目标目录不能是当前档案库或其子目录：" + target);
+    core::fail("目标目录不能是当前档案库或其子目录：" + target);
   // Rollback removes the whole target folder; never let that take the user's files.
-  if (!old.empty() && !files.listFiles(target).empty()) api::fail("目标目录已有文件，请选择空目录：" + target);
+  if (!old.empty() && !files.listFiles(target).empty()) core::fail("目标目录已有文件，请选择空目录：" + target);
 
   const std::string probe = joinPath(target, ".tessaron-write-test");
   try {
@@ -73,7 +73,7 @@ MigrationResult migrateLibraryTo(FileSystem& files, LibraryLocation& location, c
     files.writeText(probe, "ok");
     files.remove(probe);
   } catch (...) {
-    api::fail("目标目录不可写： " + target);
+    core::fail("目标目录不可写： " + target);
   }
 
   if (old.empty()) {
@@ -108,7 +108,7 @@ MigrationResult migrateLibraryTo(FileSystem& files, LibraryLocation& location, c
     }
   } catch (const std::exception& e) {
     removeQuietly(files, target);
-    api::fail(std::string("迁移拷贝失败： ") + e.what() + "。已清理半成品，原库未动。");
+    core::fail(std::string("迁移拷贝失败： ") + e.what() + "。已清理半成品，原库未动。");
   }
 
   Json manifest;
@@ -124,11 +124,11 @@ MigrationResult migrateLibraryTo(FileSystem& files, LibraryLocation& location, c
     manifestPages = count.is_number() ? count.get<long long>() : -1;
   } catch (const std::exception& e) {
     removeQuietly(files, target);
-    api::fail(std::string("迁移拷贝失败： ") + e.what() + "。已清理半成品，原库未动。");
+    core::fail(std::string("迁移拷贝失败： ") + e.what() + "。已清理半成品，原库未动。");
   }
   if (sourcePages != targetPages || sourceTrash != targetTrash || manifestPages != static_cast<long long>(sourcePages)) {
     removeQuietly(files, target);
-    api::fail("迁移校验失败：源 pages " + std::to_string(sourcePages) + "/trash " + std::to_string(sourceTrash) +
+    core::fail("迁移校验失败：源 pages " + std::to_string(sourcePages) + "/trash " + std::to_string(sourceTrash) +
               ",目标 pages " + std::to_string(targetPages) + "/trash " + std::to_string(targetTrash) +
               ",目标 manifest.pageCount " + std::to_string(manifestPages) + "。已回滚。");
   }

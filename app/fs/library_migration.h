@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "app/api/clock.h"
-#include "app/api/json.h"
+#include "app/core/clock.h"
+#include "app/core/json.h"
 #include "app/fs/file_system.h"
 #include "app/fs/library_location.h"
 
@@ -27,11 +27,11 @@ struct MigrationResult {
 
 // Copies the library at `oldPath` into normalizeToLibraryPath(pickedParent), verifies
 // the copy, makes it the active library and removes the old folder. Throws
-// api::CommandError with the user-facing message on every failure; on failure the
+// core::CommandError with the user-facing message on every failure; on failure the
 // settings and the old library are left as they were and nothing copied remains.
 // Refuses (before touching anything) a target equal to or inside `oldPath`, and a
 // target that already holds files when there is something to copy.
-MigrationResult migrateLibraryTo(FileSystem& files, LibraryLocation& location, const api::Clock& clock,
+MigrationResult migrateLibraryTo(FileSystem& files, LibraryLocation& location, const core::Clock& clock,
                                  const ManifestHooks& manifests, const std::string& pickedParent,
                                  const std::string& oldPath);
 

@@ -1,6 +1,6 @@
 #include <sqlite3.h>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/fs/key_value_store.h"
 
 namespace tessaron::fs {
@@ -11,7 +11,7 @@ class Statement {
  public:
   Statement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-      api::fail(std::string("key-value store: ") + sqlite3_errmsg(db));
+      core::fail(std::string("key-value store: ") + sqlite3_errmsg(db));
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -42,7 +42,7 @@ SqliteKeyValueStore::SqliteKeyValueStore(const std::string& databasePath) : impl
     const std::string why = impl_->db ? sqlite3_errmsg(impl_->db) : "out of memory";
     sqlite3_close(impl_->db);
     impl_->db = nullptr;
-    api::fail("key-value store: cannot open " + databasePath + ": " + why);
+    core::fail("key-value store: cannot open " + databasePath + ": " + why);
   }
   sqlite3_busy_timeout(impl_->db, 5000);
   const char* setup =
@@ -54,7 +54,7 @@ SqliteKeyValueStore::SqliteKeyValueStore(const std::string& databasePath) : impl
     sqlite3_free(err);
     sqlite3_close(impl_->db);
     impl_->db = nullptr;
-    api::fail("key-value store: cannot initialise " + databasePath + ": " + why);
+    core::fail("key-value store: cannot initialise " + databasePath + ": " + why);
   }
 }
 
@@ -75,14 +75,14 @@ void SqliteKeyValueStore::set(const std::string& key, const std::string& value) 
   Statement st(impl_->db, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
   st.bind(1, key);
   st.bind(2, value);
-  if (sqlite3_step(st.get()) != SQLITE_DONE) api::fail(std::string("key-value store: ") + sqlite3_errmsg(impl_->db));
+  if (sqlite3_step(st.get()) != SQLITE_DONE) core::fail(std::string("key-value store: ") + sqlite3_errmsg(impl_->db));
 }
 
 void SqliteKeyValueStore::remove(const std::string& key) {
   std::lock_guard lock(impl_->mutex);
   Statement st(impl_->db, "DELETE FROM kv WHERE key = ?1");
   st.bind(1, key);
-  if (sqlite3_step(st.get()) != SQLITE_DONE) api::fail(std::string("key-value store: ") + sqlite3_errmsg(impl_->db));
+  if (sqlite3_step(st.get()) != SQLITE_DONE) core::fail(std::string("key-value store: ") + sqlite3_errmsg(impl_->db));
 }
 
 std::vector<std::string> SqliteKeyValueStore::keysWithPrefix(const std::string& prefix) {

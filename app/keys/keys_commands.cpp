@@ -1,24 +1,24 @@
 #include "app/keys/keys_commands.h"
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/keys/credential_store.h"
 #include "app/keys/key_allow_list.h"
 #include "app/keys/secret_buffer.h"
 
 namespace tessaron::keys {
 
-using api::Context;
+using core::Context;
 
 namespace {
 
 std::string checkedKey(const std::string& key) {
-  if (!isAllowedSecretKey(key)) api::fail("keychain key not allowed: " + key);
+  if (!isAllowedSecretKey(key)) core::fail("keychain key not allowed: " + key);
   return key;
 }
 
 CredentialStore& storeOf(Context& ctx) {
   // Without a back end the entry cannot be opened; say so with the entry text.
-  if (ctx.credentials == nullptr) api::fail("keychain entry init failed: no credential store is available");
+  if (ctx.credentials == nullptr) core::fail("keychain entry init failed: no credential store is available");
   return *ctx.credentials;
 }
 
@@ -29,19 +29,19 @@ auto withEntry(Context& ctx, const char* action, F&& f) {
   try {
     return f(store);
   } catch (const CredentialError& e) {
-    if (e.stage() == CredentialError::Stage::Entry) api::fail(std::string("keychain entry init failed: ") + e.what());
-    api::fail(std::string("keychain ") + action + " failed: " + e.what());
+    if (e.stage() == CredentialError::Stage::Entry) core::fail(std::string("keychain entry init failed: ") + e.what());
+    core::fail(std::string("keychain ") + action + " failed: " + e.what());
   }
 }
 
 }  // namespace
 
-void registerKeysCommands(api::CommandTable& t) {
+void registerKeysCommands(core::CommandTable& t) {
   t.add("keys.store_secret", [](Context& c, const Json& a) {
-    const Json& record = api::requireField(a, "args");
-    const auto key = checkedKey(api::requireString(record, "key"));
-    const Json& value = api::requireField(record, "value_b64");
-    if (!value.is_string()) throw api::CommandError("BadRequest", "argument must be a string: value_b64", 400);
+    const Json& record = core::requireField(a, "args");
+    const auto key = checkedKey(core::requireString(record, "key"));
+    const Json& value = core::requireField(record, "value_b64");
+    if (!value.is_string()) throw core::CommandError("BadRequest", "argument must be a string: value_b64", 400);
     // The value lives in this buffer only; it is zeroed on success and on failure alike.
     SecretBuffer secret(value.get_ref<const std::string&>());
     struct WipeOnExit {
@@ -56,13 +56,13 @@ void registerKeysCommands(api::CommandTable& t) {
   });
 
   t.add("keys.load_secret", [](Context& c, const Json& a) {
-    const auto key = checkedKey(api::requireString(a, "key"));
+    const auto key = checkedKey(core::requireString(a, "key"));
     auto value = withEntry(c, "load", [&](CredentialStore& s) { return s.get(kCredentialService, key); });
     return Json{{"value_b64", value ? Json(*value) : Json(nullptr)}};
   });
 
   t.add("keys.delete_secret", [](Context& c, const Json& a) {
-    const auto key = checkedKey(api::requireString(a, "key"));
+    const auto key = checkedKey(core::requireString(a, "key"));
     withEntry(c, "delete", [&](CredentialStore& s) {
       s.remove(kCredentialService, key);
       return 0;

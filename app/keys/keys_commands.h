@@ -9,12 +9,12 @@
 // Failures are plain errors with the texts "keychain key not allowed: <key>",
 // "keychain entry init failed: <error>" and "keychain store|load|delete failed: <error>".
 // Handlers block on the credential store; front ends call them on worker threads.
-#include "app/api/command_table.h"
+#include "app/core/command_table.h"
 
 namespace tessaron::keys {
 
 inline constexpr const char* kCredentialService = "tessaron";
 
-void registerKeysCommands(api::CommandTable& table);
+void registerKeysCommands(core::CommandTable& table);
 
 }  // namespace tessaron::keys

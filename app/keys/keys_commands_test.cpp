@@ -3,7 +3,7 @@
 // desktop tests.
 #include <gtest/gtest.h>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/api/runtime.h"
 #include "app/keys/credential_store.h"
 #include "app/keys/key_allow_list.h"
@@ -28,7 +28,7 @@ class KeysCommands : public ::testing::Test {
   std::string errorOf(const std::string& command, const Json& args) {
     try {
       runtime_.invoke(command, args);
-    } catch (const api::CommandError& e) {
+    } catch (const core::CommandError& e) {
       return e.what();
     }
     return "<no error>";
@@ -102,7 +102,7 @@ TEST(KeysWithoutStore, EntryInitFailsInsteadOfCrashing) {
   try {
     runtime.invoke("keys.load_secret", {{"key", "byok-key"}});
     FAIL() << "expected an error";
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "keychain entry init failed: no credential store is available");
   }
 }

@@ -4,8 +4,8 @@
 
 namespace tessaron::shell {
 
-void registerBootStateCommands(api::CommandTable& table) {
-  table.add("shell.getBootState", [](api::Context& ctx, const Json&) {
+void registerBootStateCommands(core::CommandTable& table) {
+  table.add("shell.getBootState", [](core::Context& ctx, const Json&) {
     const bool ready = ctx.location.libraryPathSetting().has_value() && !ctx.location.currentAccountId();
     return Json{{"state", ready ? "ready" : "login"}};
   });

@@ -1,9 +1,9 @@
 #include "app/store/annotations.h"
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/command_table.h"
-#include "app/api/random.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/core/command_table.h"
+#include "app/core/random.h"
 #include "app/fs/library_locks.h"
 #include "app/store/library_files.h"
 #include "app/store/page_events.h"
@@ -28,14 +28,14 @@ std::string annotationKindLabel(const std::string& kind) {
   return {};
 }
 
-Json addAnnotation(api::Context& ctx, const Json& input) {
-  const std::string pageId = api::requireString(input, "pageId");
+Json addAnnotation(core::Context& ctx, const Json& input) {
+  const std::string pageId = core::requireString(input, "pageId");
   const std::string library = libraryOf(ctx);
   Json record;
   {
     auto guard = ctx.locks.lock(library);
     auto page = readPageById(ctx, pageId);
-    if (!page) api::fail("找不到档案: " + pageId);
+    if (!page) core::fail("找不到档案: " + pageId);
     record = *page;
     const Json text = input.value("text", Json(""));
     const Json sourcePageId = optionalText(input, "sourcePageId");
@@ -58,15 +58,15 @@ Json addAnnotation(api::Context& ctx, const Json& input) {
   return record;
 }
 
-Json removeAnnotation(api::Context& ctx, const Json& input) {
-  const std::string pageId = api::requireString(input, "pageId");
-  const std::string annotationId = api::requireString(input, "annotationId");
+Json removeAnnotation(core::Context& ctx, const Json& input) {
+  const std::string pageId = core::requireString(input, "pageId");
+  const std::string annotationId = core::requireString(input, "annotationId");
   const std::string library = libraryOf(ctx);
   Json record;
   {
     auto guard = ctx.locks.lock(library);
     auto page = readPageById(ctx, pageId);
-    if (!page) api::fail("找不到档案: " + pageId);
+    if (!page) core::fail("找不到档案: " + pageId);
     record = *page;
     Json kept = Json::array();
     for (const auto& a : listField(record, "annotations"))

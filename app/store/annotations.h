@@ -2,8 +2,8 @@
 // Page annotations ("outdated", "conflict", "note") written by the consistency check.
 #include <string>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
@@ -13,8 +13,8 @@ std::string annotationKindLabel(const std::string& kind);
 // {pageId, kind, text, sourcePageId?, sourcePageSlug?, sourcePageTitle?} → the record.
 // An annotation with the same text and source page is stored once. Fails with
 // "找不到档案: " + page id.
-Json addAnnotation(api::Context& ctx, const Json& input);
+Json addAnnotation(core::Context& ctx, const Json& input);
 // {pageId, annotationId} → the record (unchanged when nothing matched).
-Json removeAnnotation(api::Context& ctx, const Json& input);
+Json removeAnnotation(core::Context& ctx, const Json& input);
 
 }  // namespace tessaron::store

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 

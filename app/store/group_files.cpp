@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/fs/file_system.h"
 #include "app/fs/library_locks.h"
 #include "app/store/library_files.h"
@@ -16,7 +16,7 @@ std::string numberText(const Json& v) { return v.is_string() ? v.get<std::string
 
 }  // namespace
 
-Json readGroups(api::Context& ctx, const std::string& library) {
+Json readGroups(core::Context& ctx, const std::string& library) {
   auto text = ctx.files.readText(fs::joinPath(library, kGroupsFile));
   if (!text || text->empty()) return Json::array();
   try {
@@ -32,15 +32,15 @@ Json readGroups(api::Context& ctx, const std::string& library) {
       if (g.is_object()) out.push_back(g);
     return out;
   } catch (const std::exception& e) {
-    api::fail(std::string("Failed to parse groups.json: ") + e.what());
+    core::fail(std::string("Failed to parse groups.json: ") + e.what());
   }
 }
 
-void writeGroups(api::Context& ctx, const std::string& library, const Json& groups) {
+void writeGroups(core::Context& ctx, const std::string& library, const Json& groups) {
   ctx.files.writeText(fs::joinPath(library, kGroupsFile), toFileText(Json{{"schemaVersion", 1}, {"groups", groups}}));
 }
 
-Json readTombstones(api::Context& ctx, const std::string& library) {
+Json readTombstones(core::Context& ctx, const std::string& library) {
   auto text = ctx.files.readText(fs::joinPath(library, kTombstonesFile));
   Json out = Json::array();
   if (!text || text->empty()) return out;
@@ -55,7 +55,7 @@ Json readTombstones(api::Context& ctx, const std::string& library) {
   return out;
 }
 
-void writeTombstones(api::Context& ctx, const std::string& library, const Json& tombstones) {
+void writeTombstones(core::Context& ctx, const std::string& library, const Json& tombstones) {
   std::vector<Json> sorted(tombstones.begin(), tombstones.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Json& a, const Json& b) { return textField(a, "id") < textField(b, "id"); });
@@ -64,7 +64,7 @@ void writeTombstones(api::Context& ctx, const std::string& library, const Json& 
   ctx.files.writeText(fs::joinPath(library, kTombstonesFile), toFileText(Json{{"schemaVersion", 1}, {"tombstones", list}}));
 }
 
-bool addTombstones(api::Context& ctx, const std::string& library, const Json& tombstones) {
+bool addTombstones(core::Context& ctx, const std::string& library, const Json& tombstones) {
   if (!tombstones.is_array() || tombstones.empty()) return false;
   auto guard = ctx.locks.lock(library);
   const Json stored = readTombstones(ctx, library);

@@ -7,9 +7,9 @@
 #include <set>
 #include <unordered_map>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/random.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/core/random.h"
 #include "app/fs/library_locks.h"
 #include "app/store/group_files.h"
 #include "app/store/library_files.h"
@@ -41,7 +41,7 @@ double orderOf(const Json& group) {
 
 bool sameParent(const Json& group, const std::optional<std::string>& parent) { return parentOf(group) == parent; }
 
-std::string lib(api::Context& ctx, const std::string& library) { return libraryOf(ctx, library); }
+std::string lib(core::Context& ctx, const std::string& library) { return libraryOf(ctx, library); }
 
 }  // namespace
 
@@ -216,27 +216,27 @@ Json attachPagesToForest(const Json& forest, const Json& pageSummaries) {
   return attachNodes(forest, byGroup);
 }
 
-Json groupsList(api::Context& ctx, const std::string& library) {
+Json groupsList(core::Context& ctx, const std::string& library) {
   const std::string l = lib(ctx, library);
   auto guard = ctx.locks.lock(l);
   return readGroups(ctx, l);
 }
 
-std::optional<Json> groupsGetById(api::Context& ctx, const std::string& library, const std::string& id) {
+std::optional<Json> groupsGetById(core::Context& ctx, const std::string& library, const std::string& id) {
   const Json groups = groupsList(ctx, library);
   if (const Json* g = findGroup(groups, id)) return *g;
   return std::nullopt;
 }
 
-Json createGroup(api::Context& ctx, const std::string& library, const std::string& name,
+Json createGroup(core::Context& ctx, const std::string& library, const std::string& name,
                  const std::optional<std::string>& parentId) {
   const std::string l = lib(ctx, library);
   auto guard = ctx.locks.lock(l);
   Json groups = readGroups(ctx, l);
   const std::string id = ctx.random.uuidV4();
   if (parentId) {
-    if (wouldCreateCycle(groups, id, parentId)) api::fail("Cannot create group: would create cycle");
-    if (groupDepth(groups, parentId) + 1 >= kMaxGroupLevels) api::fail("分组嵌套不能超过 5 层");
+    if (wouldCreateCycle(groups, id, parentId)) core::fail("Cannot create group: would create cycle");
+    if (groupDepth(groups, parentId) + 1 >= kMaxGroupLevels) core::fail("分组嵌套不能超过 5 层");
   }
   std::int64_t order = 0;
   for (const auto& g : groups) order += sameParent(g, parentId) ? 1 : 0;
@@ -251,7 +251,7 @@ Json createGroup(api::Context& ctx, const std::string& library, const std::strin
   return group;
 }
 
-Json renameGroup(api::Context& ctx, const std::string& library, const std::string& id, const std::string& name) {
+Json renameGroup(core::Context& ctx, const std::string& library, const std::string& id, const std::string& name) {
   const std::string l = lib(ctx, library);
   auto guard = ctx.locks.lock(l);
   Json groups = readGroups(ctx, l);
@@ -262,18 +262,18 @@ Json renameGroup(api::Context& ctx, const std::string& library, const std::strin
     writeGroups(ctx, l, groups);
     return g;
   }
-  api::fail("Group not found: " + id);
+  core::fail("Group not found: " + id);
 }
 
-Json moveGroup(api::Context& ctx, const std::string& library, const std::string& id, const Json& parentId,
+Json moveGroup(core::Context& ctx, const std::string& library, const std::string& id, const Json& parentId,
                const Json& order) {
   const std::string l = lib(ctx, library);
   auto guard = ctx.locks.lock(l);
   Json groups = readGroups(ctx, l);
   if (parentId.is_string()) {
     const std::string parent = parentId.get<std::string>();
-    if (wouldCreateCycle(groups, id, parent)) api::fail("Cannot move group: would create cycle");
-    if (groupDepth(groups, parent) + 1 >= kMaxGroupLevels) api::fail("分组嵌套不能超过 5 层");
+    if (wouldCreateCycle(groups, id, parent)) core::fail("Cannot move group: would create cycle");
+    if (groupDepth(groups, parent) + 1 >= kMaxGroupLevels) core::fail("分组嵌套不能超过 5 层");
   }
   for (auto& g : groups) {
     if (textField(g, "id") != id) continue;
@@ -283,10 +283,10 @@ Json moveGroup(api::Context& ctx, const std::string& library, const std::string&
     writeGroups(ctx, l, groups);
     return g;
   }
-  api::fail("Group not found: " + id);
+  core::fail("Group not found: " + id);
 }
 
-void deleteGroup(api::Context& ctx, const std::string& library, const std::string& id, bool deletePages, bool recursive) {
+void deleteGroup(core::Context& ctx, const std::string& library, const std::string& id, bool deletePages, bool recursive) {
   const std::string l = lib(ctx, library);
   auto guard = ctx.locks.lock(l);
   const Json groups = readGroups(ctx, l);
@@ -368,7 +368,7 @@ void deleteGroup(api::Context& ctx, const std::string& library, const std::strin
   bumpManifest(ctx, l, d);
 }
 
-void setPageGroup(api::Context& ctx, const std::string& library, const std::string& pageId,
+void setPageGroup(core::Context& ctx, const std::string& library, const std::string& pageId,
                   const std::optional<std::string>& groupId) {
   const std::string l = lib(ctx, library);
   {
@@ -387,12 +387,12 @@ void setPageGroup(api::Context& ctx, const std::string& library, const std::stri
       changed = true;
       break;
     }
-    if (!found) api::fail("Page not found: " + pageId);
+    if (!found) core::fail("Page not found: " + pageId);
     if (!changed) return;
   }
   emitPagesChanged(ctx, "group-changed", pageId);
 }
 
-Json groupsBuildForest(api::Context& ctx, const std::string& library) { return buildForest(groupsList(ctx, library)); }
+Json groupsBuildForest(core::Context& ctx, const std::string& library) { return buildForest(groupsList(ctx, library)); }
 
 }  // namespace tessaron::store

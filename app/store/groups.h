@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
@@ -27,17 +27,17 @@ Json buildForest(const Json& groups);
 Json attachPagesToForest(const Json& forest, const Json& pageSummaries);
 
 // --- groups API (library path first; empty path = the active library) --------------
-Json groupsList(api::Context& ctx, const std::string& library);
-std::optional<Json> groupsGetById(api::Context& ctx, const std::string& library, const std::string& id);
-Json createGroup(api::Context& ctx, const std::string& library, const std::string& name,
+Json groupsList(core::Context& ctx, const std::string& library);
+std::optional<Json> groupsGetById(core::Context& ctx, const std::string& library, const std::string& id);
+Json createGroup(core::Context& ctx, const std::string& library, const std::string& name,
                  const std::optional<std::string>& parentId);
-Json renameGroup(api::Context& ctx, const std::string& library, const std::string& id, const std::string& name);
+Json renameGroup(core::Context& ctx, const std::string& library, const std::string& id, const std::string& name);
 // `parentId`: nullopt = unchanged; Json null = make root; a text = new parent.
-Json moveGroup(api::Context& ctx, const std::string& library, const std::string& id, const Json& parentId,
+Json moveGroup(core::Context& ctx, const std::string& library, const std::string& id, const Json& parentId,
                const Json& order);
-void deleteGroup(api::Context& ctx, const std::string& library, const std::string& id, bool deletePages, bool recursive);
-void setPageGroup(api::Context& ctx, const std::string& library, const std::string& pageId,
+void deleteGroup(core::Context& ctx, const std::string& library, const std::string& id, bool deletePages, bool recursive);
+void setPageGroup(core::Context& ctx, const std::string& library, const std::string& pageId,
                   const std::optional<std::string>& groupId);
-Json groupsBuildForest(api::Context& ctx, const std::string& library);
+Json groupsBuildForest(core::Context& ctx, const std::string& library);
 
 }  // namespace tessaron::store

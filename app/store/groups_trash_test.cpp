@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
 #include "app/store/group_files.h"
 #include "app/store/groups.h"
 #include "app/store/manifest.h"
@@ -23,7 +23,7 @@ Json group(const std::string& id, const Json& parent, int order = 0) {
 std::string failureOf(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     return e.what();
   }
   return "";
@@ -163,12 +163,12 @@ TEST(Trash, SoftDeleteRestorePurgeAndCounters) {
   StoreFixture f;
   const Json a = createPage(f.ctx(), Json{{"id", "a"}, {"title", "Hello"}});
   softDeletePage(f.ctx(), a);
-  EXPECT_EQ(loadManifest(f.ctx())["trashOldestAt"], api::formatIsoUtc(testing::kStartMs));
+  EXPECT_EQ(loadManifest(f.ctx())["trashOldestAt"], core::formatIsoUtc(testing::kStartMs));
   createPage(f.ctx(), Json{{"id", "b"}, {"title", "Hello"}});  // takes "hello" meanwhile
   EXPECT_EQ((*readTrashPageBySlug(f.ctx(), "hello"))["id"], "a");
   const Json items = listTrash(f.ctx());
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0]["updatedAt"], api::formatIsoUtc(testing::kStartMs));
+  EXPECT_EQ(items[0]["updatedAt"], core::formatIsoUtc(testing::kStartMs));
   f.clock().advance(1000);
   const Json restored = restorePage(f.ctx(), *f.readJson("trash/a.json"));
   EXPECT_EQ(restored["slug"], "hello");  // both pages now share the slug
@@ -204,10 +204,10 @@ TEST(Trash, ExpiryAfterThirtyDays) {
   EXPECT_TRUE(f.exists("trash/junk.json"));
   const Json tomb = readTombstones(f.ctx(), f.library());
   ASSERT_EQ(tomb.size(), 1u);
-  EXPECT_EQ(tomb[0], (Json{{"id", "old"}, {"kind", "page"}, {"deletedAt", api::formatIsoUtc(testing::kStartMs)}}));
+  EXPECT_EQ(tomb[0], (Json{{"id", "old"}, {"kind", "page"}, {"deletedAt", core::formatIsoUtc(testing::kStartMs)}}));
   const Json m = loadManifest(f.ctx());
   EXPECT_EQ(m["trashCount"], 1);
-  EXPECT_EQ(m["trashOldestAt"], api::formatIsoUtc(testing::kStartMs - 29 * kDayMs));
+  EXPECT_EQ(m["trashOldestAt"], core::formatIsoUtc(testing::kStartMs - 29 * kDayMs));
   EXPECT_EQ(cleanupExpiredTrash(f.ctx()), 0);
   // Emptying removes every .json name, parsable or not.
   emptyTrash(f.ctx());

@@ -1,12 +1,12 @@
 #include "app/store/library_files.h"
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/fs/file_system.h"
 #include "app/fs/library_location.h"
 
 namespace tessaron::store {
 
-std::string libraryOf(api::Context& ctx, const std::optional<std::string>& libraryPath) {
+std::string libraryOf(core::Context& ctx, const std::optional<std::string>& libraryPath) {
   if (libraryPath && !libraryPath->empty()) return *libraryPath;
   return ctx.location.getActiveLibraryPath();
 }
@@ -22,7 +22,7 @@ bool isSafePageId(const std::string& id) {
 }
 
 std::string pageFilePath(const std::string& folder, const std::string& id) {
-  if (!isSafePageId(id)) api::fail("Invalid page id: " + id);
+  if (!isSafePageId(id)) core::fail("Invalid page id: " + id);
   return fs::joinPath(folder, id + ".json");
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
@@ -21,14 +21,14 @@ inline constexpr const char* kGroupsFile = "groups.json";
 inline constexpr const char* kTombstonesFile = "tombstones.json";
 
 // The given library path, or the active library resolved afresh.
-std::string libraryOf(api::Context& ctx, const std::optional<std::string>& libraryPath = std::nullopt);
+std::string libraryOf(core::Context& ctx, const std::optional<std::string>& libraryPath = std::nullopt);
 
 std::string pagesDirOf(const std::string& library);
 std::string trashDirOf(const std::string& library);
 
 // True when the id may name a file: non-empty, no "/", "\\", ".." and no NUL.
 bool isSafePageId(const std::string& id);
-// folder + "/" + id + ".json"; throws api::CommandError for an unsafe id.
+// folder + "/" + id + ".json"; throws core::CommandError for an unsafe id.
 std::string pageFilePath(const std::string& folder, const std::string& id);
 
 // True when the file name ends in ".json".

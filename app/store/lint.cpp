@@ -6,7 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "app/api/clock.h"
+#include "app/core/clock.h"
 #include "app/content/collation.h"
 #include "app/fs/library_locks.h"
 #include "app/store/library_files.h"
@@ -228,14 +228,14 @@ std::vector<DuplicateGroup> findDuplicateGroups(const std::vector<std::string>& 
   return collectGroups(n, pairs);
 }
 
-Json runLint(api::Context& ctx) {
+Json runLint(core::Context& ctx) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   RecordSet set(ctx, library);
   const std::int64_t now = ctx.clock.nowMs();
   auto daysSince = [&](const Json& record) -> std::int64_t {
     std::int64_t t = 0;
-    if (!api::parseIsoUtc(textField(record, "updatedAt"), t)) return 0;
+    if (!core::parseIsoUtc(textField(record, "updatedAt"), t)) return 0;
     const std::int64_t diff = now - t;
     return diff >= 0 ? diff / 86400000 : -((-diff + 86400000 - 1) / 86400000);
   };
@@ -304,7 +304,7 @@ Json runLint(api::Context& ctx) {
   }
   const std::int64_t penalty = 5 * static_cast<std::int64_t>(orphans.size()) + 8 * static_cast<std::int64_t>(dangling.size()) +
                                3 * static_cast<std::int64_t>(stale.size()) + 10 * static_cast<std::int64_t>(duplicates.size());
-  return Json{{"generatedAt", api::formatIsoUtc(now)},
+  return Json{{"generatedAt", core::formatIsoUtc(now)},
               {"totalPages", live.size()},
               {"totalRelations", totalRelations},
               {"totalUnresolved", totalUnresolved},

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
@@ -36,6 +36,6 @@ std::vector<DuplicateGroup> findDuplicateGroupsBruteForce(const std::vector<std:
                                                           double threshold = kDuplicateSimilarity);
 
 // → LintReport
-Json runLint(api::Context& ctx);
+Json runLint(core::Context& ctx);
 
 }  // namespace tessaron::store

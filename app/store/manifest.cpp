@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/api/clock.h"
-#include "app/api/random.h"
+#include "app/core/clock.h"
+#include "app/core/random.h"
 #include "app/fs/file_system.h"
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_locks.h"
@@ -22,14 +22,14 @@ std::int64_t counter(const Json& m, const char* field) {
   return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>()) : it->get<std::int64_t>();
 }
 
-std::size_t countJsonNames(api::Context& ctx, const std::string& folder) {
+std::size_t countJsonNames(core::Context& ctx, const std::string& folder) {
   const auto names = ctx.files.listFiles(folder);
   return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), isJsonName));
 }
 
 }  // namespace
 
-std::optional<std::string> earliestTrashDeletedAt(api::Context& ctx, const std::string& library) {
+std::optional<std::string> earliestTrashDeletedAt(core::Context& ctx, const std::string& library) {
   std::optional<std::string> earliest;
   for (const auto& page : scanFolder(ctx, trashDirOf(library))) {
     if (!page->parsed) continue;
@@ -47,7 +47,7 @@ std::string earlierTrashOldestAt(const Json& manifest, const std::string& nowIso
   return nowIso;
 }
 
-Json loadManifest(api::Context& ctx, const std::optional<std::string>& libraryPath) {
+Json loadManifest(core::Context& ctx, const std::optional<std::string>& libraryPath) {
   const std::string library = libraryOf(ctx, libraryPath);
   auto guard = ctx.locks.lock(library);
   if (auto text = ctx.files.readText(manifestPath(library))) {
@@ -60,7 +60,7 @@ Json loadManifest(api::Context& ctx, const std::optional<std::string>& libraryPa
   return rebuildManifest(ctx, std::nullopt, library);
 }
 
-Json rebuildManifest(api::Context& ctx, const std::optional<std::string>& libraryId,
+Json rebuildManifest(core::Context& ctx, const std::optional<std::string>& libraryId,
                      const std::optional<std::string>& libraryPath) {
   const std::string library = libraryOf(ctx, libraryPath);
   auto guard = ctx.locks.lock(library);
@@ -93,12 +93,12 @@ Json rebuildManifest(api::Context& ctx, const std::optional<std::string>& librar
   return m;
 }
 
-void writeManifest(api::Context& ctx, const Json& manifest, const std::optional<std::string>& libraryPath) {
+void writeManifest(core::Context& ctx, const Json& manifest, const std::optional<std::string>& libraryPath) {
   const std::string library = libraryOf(ctx, libraryPath);
   ctx.files.writeText(manifestPath(library), toFileText(manifest));
 }
 
-Json bumpManifest(api::Context& ctx, const std::optional<std::string>& libraryPath, const ManifestDeltas& d) {
+Json bumpManifest(core::Context& ctx, const std::optional<std::string>& libraryPath, const ManifestDeltas& d) {
   const std::string library = libraryOf(ctx, libraryPath);
   auto guard = ctx.locks.lock(library);
   Json m = loadManifest(ctx, library);
@@ -117,7 +117,7 @@ Json bumpManifest(api::Context& ctx, const std::optional<std::string>& libraryPa
   return m;
 }
 
-std::optional<std::string> readUserIdHint(api::Context& ctx) {
+std::optional<std::string> readUserIdHint(core::Context& ctx) {
   try {
     return ctx.kv.get(kUserIdHintKey);
   } catch (const std::exception&) {
@@ -125,7 +125,7 @@ std::optional<std::string> readUserIdHint(api::Context& ctx) {
   }
 }
 
-void setUserIdHint(api::Context& ctx, const std::string& userId) {
+void setUserIdHint(core::Context& ctx, const std::string& userId) {
   try {
     ctx.kv.set(kUserIdHintKey, userId);
   } catch (const std::exception&) {
@@ -133,7 +133,7 @@ void setUserIdHint(api::Context& ctx, const std::string& userId) {
   }
 }
 
-void removeUserIdHint(api::Context& ctx) {
+void removeUserIdHint(core::Context& ctx) {
   try {
     ctx.kv.remove(kUserIdHintKey);
   } catch (const std::exception&) {

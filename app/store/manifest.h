@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
@@ -20,16 +20,16 @@ inline constexpr int kManifestSchemaVersion = 2;
 inline constexpr const char* kUserIdHintKey = "tessaron.user_id_hint";
 
 // The stored manifest when it parses and has schemaVersion 2, else a rebuilt one.
-Json loadManifest(api::Context& ctx, const std::optional<std::string>& libraryPath = std::nullopt);
+Json loadManifest(core::Context& ctx, const std::optional<std::string>& libraryPath = std::nullopt);
 
 // Recounts pages, trash and merge links, writes and returns a fresh manifest with
 // groupCount 0. `libraryId` keeps an existing identity (backup restore); without it a
 // new id is chosen. Creates the library, pages and trash folders when missing.
-Json rebuildManifest(api::Context& ctx, const std::optional<std::string>& libraryId = std::nullopt,
+Json rebuildManifest(core::Context& ctx, const std::optional<std::string>& libraryId = std::nullopt,
                      const std::optional<std::string>& libraryPath = std::nullopt);
 
 // Writes the manifest as given.
-void writeManifest(api::Context& ctx, const Json& manifest,
+void writeManifest(core::Context& ctx, const Json& manifest,
                    const std::optional<std::string>& libraryPath = std::nullopt);
 
 struct ManifestDeltas {
@@ -42,17 +42,17 @@ struct ManifestDeltas {
 };
 
 // Applies the deltas (no counter goes below 0), sets updatedAt, writes; returns the result.
-Json bumpManifest(api::Context& ctx, const std::optional<std::string>& libraryPath, const ManifestDeltas& deltas);
+Json bumpManifest(core::Context& ctx, const std::optional<std::string>& libraryPath, const ManifestDeltas& deltas);
 
 // The earliest deletedAt among the parsable records in trash, or nullopt when none.
-std::optional<std::string> earliestTrashDeletedAt(api::Context& ctx, const std::string& library);
+std::optional<std::string> earliestTrashDeletedAt(core::Context& ctx, const std::string& library);
 
 // "the earlier of the stored trashOldestAt and `nowIso`".
 std::string earlierTrashOldestAt(const Json& manifest, const std::string& nowIso);
 
 // User id hint in the local key-value store; storage errors read as absent / are ignored.
-std::optional<std::string> readUserIdHint(api::Context& ctx);
-void setUserIdHint(api::Context& ctx, const std::string& userId);
-void removeUserIdHint(api::Context& ctx);
+std::optional<std::string> readUserIdHint(core::Context& ctx);
+void setUserIdHint(core::Context& ctx, const std::string& userId);
+void removeUserIdHint(core::Context& ctx);
 
 }  // namespace tessaron::store

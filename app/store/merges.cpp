@@ -1,8 +1,8 @@
 #include "app/store/merges.h"
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/random.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/core/random.h"
 #include "app/content/text_forms.h"
 #include "app/fs/file_system.h"
 #include "app/fs/library_locks.h"
@@ -33,7 +33,7 @@ std::string contentTextOf(const Json& record) {
 }
 
 // Replaces every "related" relation of `record` to `otherId` by one new relation.
-void replaceRelated(api::Context& ctx, Json& record, const Json& other, double confidence, const std::string& now) {
+void replaceRelated(core::Context& ctx, Json& record, const Json& other, double confidence, const std::string& now) {
   const std::string otherId = textField(other, "id");
   Json kept = Json::array();
   for (const auto& r : listField(record, "outgoingRelations"))
@@ -56,12 +56,12 @@ std::string stripMergedBlock(const std::string& text, const std::string& absorbe
   return unicode::trim(text.substr(0, b) + text.substr(e + end.size()));
 }
 
-Json mergePageInto(api::Context& ctx, const std::string& sourcePageId, const std::string& targetPageId,
+Json mergePageInto(core::Context& ctx, const std::string& sourcePageId, const std::string& targetPageId,
                    const std::optional<std::string>& reason, const MergeStageCallback& onStageChange) {
   auto stage = [&](const char* name) {
     if (onStageChange) onStageChange(name);
   };
-  if (sourcePageId == targetPageId) api::fail("不能合并到自己");
+  if (sourcePageId == targetPageId) core::fail("不能合并到自己");
   const std::string library = libraryOf(ctx);
   Json source;
   Json target;
@@ -71,10 +71,10 @@ Json mergePageInto(api::Context& ctx, const std::string& sourcePageId, const std
     stage("preparing");
     loadManifest(ctx, library);  // exists before any file moves, so no move is counted twice
     auto s = readPageById(ctx, sourcePageId);
-    if (!s) api::fail("Source page not found: " + sourcePageId);
+    if (!s) core::fail("Source page not found: " + sourcePageId);
     auto t = readPageById(ctx, targetPageId);
-    if (!t) api::fail("Target page not found: " + targetPageId);
-    if (hasDeletedAt(*s)) api::fail("Source page 已在 trash,无法合并");
+    if (!t) core::fail("Target page not found: " + targetPageId);
+    if (hasDeletedAt(*s)) core::fail("Source page 已在 trash,无法合并");
     stage("merging");
     Json keyPoints = Json::array();
     for (const auto& k : content::extractKeyPoints(bodyOf(*s))) keyPoints.push_back(k);
@@ -115,7 +115,7 @@ Json mergePageInto(api::Context& ctx, const std::string& sourcePageId, const std
   return Json{{"source", source}, {"target", target}, {"relationId", mergeId}};
 }
 
-Json splitPageFromMerge(api::Context& ctx, const std::string& mergeRelationId) {
+Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId) {
   const std::string library = libraryOf(ctx);
   Json absorbed;
   Json main;
@@ -137,11 +137,11 @@ Json splitPageFromMerge(api::Context& ctx, const std::string& mergeRelationId) {
         }
         if (!mainId.empty()) break;
       }
-      if (mainId.empty()) api::fail("找不到这条合并关系");
+      if (mainId.empty()) core::fail("找不到这条合并关系");
       absorbedId = textField(entry, "sourceId");
       const RecordRef* ref = set.byId(absorbedId);
-      if (!ref || !set.full(absorbedId)) api::fail("找不到被合并的源 page");
-      if (!set.full(mainId)) api::fail("找不到这条合并关系");
+      if (!ref || !set.full(absorbedId)) core::fail("找不到被合并的源 page");
+      if (!set.full(mainId)) core::fail("找不到这条合并关系");
       absorbed = *set.full(absorbedId);
       main = *set.full(mainId);
     }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
@@ -15,11 +15,11 @@ using MergeStageCallback = std::function<void(const std::string& stage)>;
 
 // → {source, target, relationId}. Fails with "不能合并到自己", "Source page not found: ",
 // "Target page not found: " or "Source page 已在 trash,无法合并".
-Json mergePageInto(api::Context& ctx, const std::string& sourcePageId, const std::string& targetPageId,
+Json mergePageInto(core::Context& ctx, const std::string& sourcePageId, const std::string& targetPageId,
                    const std::optional<std::string>& reason, const MergeStageCallback& onStageChange = {});
 
 // → {source, main}. Fails with "找不到这条合并关系" or "找不到被合并的源 page".
-Json splitPageFromMerge(api::Context& ctx, const std::string& mergeRelationId);
+Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId);
 
 // Removes the block framed by the begin/end markers of `absorbedId` (both present, end
 // after begin); the rest joined and trimmed. Unchanged text otherwise.

@@ -126,7 +126,7 @@ FolderSnapshot publish(FolderCache& cache) {
 }
 
 // Lists the folder and re-reads every file not proven unchanged by size and time.
-FolderSnapshot fullScan(api::Context& ctx, const std::string& folder, FolderCache& cache) {
+FolderSnapshot fullScan(core::Context& ctx, const std::string& folder, FolderCache& cache) {
   // The watch starts before the listing, so nothing that happens during the scan is missed.
   cache.watch = ctx.files.watchFolder(folder);
   const std::int64_t startNs = wallNowNs();
@@ -163,7 +163,7 @@ FolderSnapshot fullScan(api::Context& ctx, const std::string& folder, FolderCach
 }
 
 // Re-reads the files the watch or the store named since the previous scan.
-FolderSnapshot watchedScan(api::Context& ctx, const std::string& folder, FolderCache& cache, fs::FolderWatch::Changes changes) {
+FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, FolderCache& cache, fs::FolderWatch::Changes changes) {
   std::set<std::string> names(changes.names.begin(), changes.names.end());
   names.insert(cache.forgotten.begin(), cache.forgotten.end());
   if (names.empty()) return FolderSnapshot(cache.pages);
@@ -212,7 +212,7 @@ FolderSnapshot watchedScan(api::Context& ctx, const std::string& folder, FolderC
 
 }  // namespace
 
-FolderSnapshot scanFolder(api::Context& ctx, const std::string& folder) {
+FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder) {
   auto cache = folderCache(&ctx.files, folder);
   std::lock_guard lock(cache->mutex);
   if (cache->watch) {
@@ -223,7 +223,7 @@ FolderSnapshot scanFolder(api::Context& ctx, const std::string& folder) {
   return fullScan(ctx, folder, *cache);
 }
 
-void forgetPageFile(api::Context& ctx, const std::string& path) {
+void forgetPageFile(core::Context& ctx, const std::string& path) {
   auto cache = folderCache(&ctx.files, fs::parentDir(path));
   const auto slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/api/context.h"
+#include "app/core/context.h"
 #include "app/store/cached_page.h"
 
 namespace tessaron::store {
@@ -40,10 +40,10 @@ class FolderSnapshot {
   std::shared_ptr<const Pages> pages_;
 };
 
-FolderSnapshot scanFolder(api::Context& ctx, const std::string& folder);
+FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder);
 
 // Marks one file for re-reading; call after writing or removing it.
-void forgetPageFile(api::Context& ctx, const std::string& path);
+void forgetPageFile(core::Context& ctx, const std::string& path);
 // Drops every cached folder and its watch (tests, relocation).
 void clearPageCache();
 

@@ -46,7 +46,7 @@ void overwriteInPlace(const std::string& path, const std::string& text) {
   ::close(fd);
 }
 
-std::set<std::string> listedSlugs(api::Context& ctx) {
+std::set<std::string> listedSlugs(core::Context& ctx) {
   std::set<std::string> out;
   for (const auto& s : listAllPages(ctx)) out.insert(s["slug"].get<std::string>());
   return out;
@@ -94,9 +94,9 @@ TEST(PageCache, SeesChangesMadeBehindItsBack) {
     for (const auto& c : cases) {
       StoreFixture f;
       UnwatchedDisk unwatched;
-      api::Context ctx = f.ctx();
-      api::Context plain{unwatched, ctx.kv, ctx.location, ctx.locks, ctx.clock, ctx.random, ctx.events, ctx.jobs};
-      api::Context& used = watched ? ctx : plain;
+      core::Context ctx = f.ctx();
+      core::Context plain{unwatched, ctx.kv, ctx.location, ctx.locks, ctx.clock, ctx.random, ctx.events, ctx.jobs};
+      core::Context& used = watched ? ctx : plain;
       f.writeRaw("pages/a.json", record("a", "one"));
       f.writeRaw("pages/b.json", record("b", "two"));
       if (c.needsWatch && (!watched || !f.files().watchFolder(f.pagesDir()))) continue;

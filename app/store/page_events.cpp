@@ -1,18 +1,18 @@
 #include "app/store/page_events.h"
 
-#include "app/api/event_bus.h"
+#include "app/core/event_bus.h"
 
 namespace tessaron::store {
 
-void emitPagesChanged(api::Context& ctx, const std::string& reason, const std::optional<std::string>& pageId) {
+void emitPagesChanged(core::Context& ctx, const std::string& reason, const std::optional<std::string>& pageId) {
   Json payload{{"reason", reason}};
   if (pageId) payload["pageId"] = *pageId;
   ctx.events.publish(kPagesChangedEvent, payload);
 }
 
-std::function<void()> onPagesChanged(api::Context& ctx,
+std::function<void()> onPagesChanged(core::Context& ctx,
                                      std::function<void(const std::string&, const std::optional<std::string>&)> listener) {
-  api::EventBus& bus = ctx.events;
+  core::EventBus& bus = ctx.events;
   const std::uint64_t token = bus.subscribe([listener = std::move(listener)](const std::string& name, const Json& payload) {
     if (name != kPagesChangedEvent || !payload.is_object()) return;
     std::optional<std::string> pageId;

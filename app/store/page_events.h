@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/api/context.h"
+#include "app/core/context.h"
 
 namespace tessaron::store {
 
@@ -13,10 +13,10 @@ inline constexpr const char* kPagesChangedEvent = "pages-changed";
 
 // reason: "created", "updated", "merged", "group-changed", "soft-deleted", "restored",
 // "purged" or "trash-emptied".
-void emitPagesChanged(api::Context& ctx, const std::string& reason, const std::optional<std::string>& pageId = std::nullopt);
+void emitPagesChanged(core::Context& ctx, const std::string& reason, const std::optional<std::string>& pageId = std::nullopt);
 
 // Subscribes to page-change events only; returns the unsubscribe function.
-std::function<void()> onPagesChanged(api::Context& ctx,
+std::function<void()> onPagesChanged(core::Context& ctx,
                                      std::function<void(const std::string& reason, const std::optional<std::string>& pageId)> listener);
 
 }  // namespace tessaron::store

@@ -1,6 +1,6 @@
 #include "app/store/page_files.h"
 
-#include "app/api/clock.h"
+#include "app/core/clock.h"
 #include "app/fs/file_system.h"
 #include "app/store/library_files.h"
 #include "app/store/page_cache.h"
@@ -8,7 +8,7 @@
 
 namespace tessaron::store {
 
-std::optional<Json> readPageFile(api::Context& ctx, const std::string& folder, const std::string& id) {
+std::optional<Json> readPageFile(core::Context& ctx, const std::string& folder, const std::string& id) {
   if (!isSafePageId(id)) return std::nullopt;
   auto text = ctx.files.readText(pageFilePath(folder, id));
   if (!text) return std::nullopt;
@@ -17,25 +17,25 @@ std::optional<Json> readPageFile(api::Context& ctx, const std::string& folder, c
   return parsed;
 }
 
-void writePageFile(api::Context& ctx, const std::string& folder, const Json& record) {
+void writePageFile(core::Context& ctx, const std::string& folder, const Json& record) {
   const std::string path = pageFilePath(folder, textField(record, "id"));
   forgetPageFile(ctx, path);
   ctx.files.writeText(path, toFileText(record));
   forgetPageFile(ctx, path);
 }
 
-void removePageFile(api::Context& ctx, const std::string& folder, const std::string& id) {
+void removePageFile(core::Context& ctx, const std::string& folder, const std::string& id) {
   const std::string path = pageFilePath(folder, id);
   ctx.files.remove(path);
   forgetPageFile(ctx, path);
 }
 
-void writeRecordWhereItBelongs(api::Context& ctx, const std::string& library, const Json& record) {
+void writeRecordWhereItBelongs(core::Context& ctx, const std::string& library, const Json& record) {
   const bool trashed = record.contains("deletedAt") && !record["deletedAt"].is_null();
   writePageFile(ctx, trashed ? trashDirOf(library) : pagesDirOf(library), record);
 }
 
-std::vector<Json> loadAllPageRecords(api::Context& ctx, const std::optional<std::string>& libraryPath) {
+std::vector<Json> loadAllPageRecords(core::Context& ctx, const std::optional<std::string>& libraryPath) {
   const std::string library = libraryOf(ctx, libraryPath);
   const std::string now = ctx.clock.nowIso();
   std::vector<Json> out;

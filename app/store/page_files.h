@@ -5,23 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
 // The parsed file `folder`/<id>.json, or nullopt when missing, unparsable or not an
 // object. An unsafe id yields nullopt.
-std::optional<Json> readPageFile(api::Context& ctx, const std::string& folder, const std::string& id);
+std::optional<Json> readPageFile(core::Context& ctx, const std::string& folder, const std::string& id);
 
 // Writes the record under its own `id` (unsafe ids throw).
-void writePageFile(api::Context& ctx, const std::string& folder, const Json& record);
-void removePageFile(api::Context& ctx, const std::string& folder, const std::string& id);
+void writePageFile(core::Context& ctx, const std::string& folder, const Json& record);
+void removePageFile(core::Context& ctx, const std::string& folder, const std::string& id);
 
 // A record's writes go to trash/ when it has deletedAt, else to pages/.
-void writeRecordWhereItBelongs(api::Context& ctx, const std::string& library, const Json& record);
+void writeRecordWhereItBelongs(core::Context& ctx, const std::string& library, const Json& record);
 
 // Every parsable record of pages/ then trash/, normalised (full bodies; reads every file).
-std::vector<Json> loadAllPageRecords(api::Context& ctx, const std::optional<std::string>& libraryPath = std::nullopt);
+std::vector<Json> loadAllPageRecords(core::Context& ctx, const std::optional<std::string>& libraryPath = std::nullopt);
 
 }  // namespace tessaron::store

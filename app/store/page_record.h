@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/api/json.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/command_table.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/core/command_table.h"
 #include "app/content/html_to_delta.h"
 #include "app/content/text_forms.h"
 #include "app/fs/file_system.h"
@@ -39,9 +39,9 @@ const Json& objectField(const Json& obj, const char* field) {
 
 }  // namespace
 
-Json createPage(api::Context& ctx, const Json& input) {
-  const std::string id = api::requireString(input, "id");
-  if (!isSafePageId(id)) api::fail("Invalid page id: " + id);
+Json createPage(core::Context& ctx, const Json& input) {
+  const std::string id = core::requireString(input, "id");
+  if (!isSafePageId(id)) core::fail("Invalid page id: " + id);
   const Json& llm = objectField(input, "llmResponse");
   const std::string library = libraryOf(ctx);
   Json record;
@@ -92,7 +92,7 @@ Json createPage(api::Context& ctx, const Json& input) {
   return record;
 }
 
-std::optional<Json> readPageById(api::Context& ctx, const std::string& id) {
+std::optional<Json> readPageById(core::Context& ctx, const std::string& id) {
   if (!isSafePageId(id)) return std::nullopt;
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
@@ -119,7 +119,7 @@ std::optional<Json> readPageById(api::Context& ctx, const std::string& id) {
   return record;
 }
 
-Json listAllPages(api::Context& ctx) {
+Json listAllPages(core::Context& ctx) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
@@ -147,7 +147,7 @@ Json excludeTemplates(const Json& summaries, const std::optional<std::string>& t
   return out;
 }
 
-std::optional<std::string> findTemplateGroupId(api::Context& ctx, const std::string& library) {
+std::optional<std::string> findTemplateGroupId(core::Context& ctx, const std::string& library) {
   try {
     for (const auto& g : readGroups(ctx, library)) {
       if (textField(g, "name") == "模板" && (!g.contains("parentId") || g["parentId"].is_null()))
@@ -158,20 +158,20 @@ std::optional<std::string> findTemplateGroupId(api::Context& ctx, const std::str
   return std::nullopt;
 }
 
-Json listPages(api::Context& ctx) {
+Json listPages(core::Context& ctx) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   return excludeTemplates(listAllPages(ctx), findTemplateGroupId(ctx, library));
 }
 
-std::optional<Json> findPageBySlug(api::Context& ctx, const std::string& slug) {
+std::optional<Json> findPageBySlug(core::Context& ctx, const std::string& slug) {
   const Json pages = listPages(ctx);
   for (const auto& s : pages)
     if (textField(s, "slug") == slug) return s;
   return std::nullopt;
 }
 
-std::optional<Json> readPageBySlug(api::Context& ctx, const std::string& slug) {
+std::optional<Json> readPageBySlug(core::Context& ctx, const std::string& slug) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   auto found = findPageBySlug(ctx, slug);
@@ -179,7 +179,7 @@ std::optional<Json> readPageBySlug(api::Context& ctx, const std::string& slug) {
   return readPageById(ctx, textField(*found, "id"));
 }
 
-std::optional<Json> readTrashPageBySlug(api::Context& ctx, const std::string& slug) {
+std::optional<Json> readTrashPageBySlug(core::Context& ctx, const std::string& slug) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   for (const auto& page : scanFolder(ctx, trashDirOf(library))) {
@@ -193,7 +193,7 @@ std::optional<Json> readTrashPageBySlug(api::Context& ctx, const std::string& sl
   return std::nullopt;
 }
 
-Json loadGraphPages(api::Context& ctx) {
+Json loadGraphPages(core::Context& ctx) {
   if (!ctx.hostPresent) return Json::array();
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
@@ -215,14 +215,14 @@ Json loadGraphPages(api::Context& ctx) {
   return out;
 }
 
-Json updatePage(api::Context& ctx, const Json& input) {
-  const std::string id = api::requireString(input, "id");
+Json updatePage(core::Context& ctx, const Json& input) {
+  const std::string id = core::requireString(input, "id");
   const std::string library = libraryOf(ctx);
   Json record;
   {
     auto guard = ctx.locks.lock(library);
     auto old = readPageById(ctx, id);
-    if (!old) api::fail("Page not found: " + id);
+    if (!old) core::fail("Page not found: " + id);
     record = *old;
     std::string title = trimmedText(input, "title");
     if (title.empty()) title = textField(*old, "title");

@@ -7,37 +7,37 @@
 #include <optional>
 #include <string>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
 // {id, title?, html?, delta?, llmResponse, groupId?} → the new record. Overwrites a file
 // with the same id. Throws for a missing or unsafe id.
-Json createPage(api::Context& ctx, const Json& input);
+Json createPage(core::Context& ctx, const Json& input);
 
 // The normalised record from pages/ (rewritten when it needed a schema migration or the
 // legacy text repair), or nullopt when missing, unparsable or the write-back failed.
-std::optional<Json> readPageById(api::Context& ctx, const std::string& id);
-std::optional<Json> readPageBySlug(api::Context& ctx, const std::string& slug);
+std::optional<Json> readPageById(core::Context& ctx, const std::string& id);
+std::optional<Json> readPageBySlug(core::Context& ctx, const std::string& slug);
 // The PageSummary of listPages with that slug (most recently updated first).
-std::optional<Json> findPageBySlug(api::Context& ctx, const std::string& slug);
+std::optional<Json> findPageBySlug(core::Context& ctx, const std::string& slug);
 // The first trash record with that slug, normalised without repair or write-back.
-std::optional<Json> readTrashPageBySlug(api::Context& ctx, const std::string& slug);
+std::optional<Json> readTrashPageBySlug(core::Context& ctx, const std::string& slug);
 
 // PageSummary list of all live pages, newest updatedAt first.
-Json listAllPages(api::Context& ctx);
+Json listAllPages(core::Context& ctx);
 // listAllPages without the pages of the template group.
-Json listPages(api::Context& ctx);
+Json listPages(core::Context& ctx);
 // The summaries without those whose groupId is `templateGroupId` (a copy when null).
 Json excludeTemplates(const Json& summaries, const std::optional<std::string>& templateGroupId);
 // Id of the first root group named "模板", or nullopt (also when groups.json is bad).
-std::optional<std::string> findTemplateGroupId(api::Context& ctx, const std::string& library);
+std::optional<std::string> findTemplateGroupId(core::Context& ctx, const std::string& library);
 // GraphPage list sorted by id; empty without the host.
-Json loadGraphPages(api::Context& ctx);
+Json loadGraphPages(core::Context& ctx);
 
 // {id, title, delta, tags?, llmResponse?} → the updated record. Fails with
 // "Page not found: " + id. Without `delta` the body is kept.
-Json updatePage(api::Context& ctx, const Json& input);
+Json updatePage(core::Context& ctx, const Json& input);
 
 }  // namespace tessaron::store

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/command_table.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/api/build_command_table.h"
 #include "app/store/annotations.h"
 #include "app/store/group_files.h"
 #include "app/store/groups.h"
@@ -122,7 +122,7 @@ TEST(CreatePage, StoresModelTypesAndCountsPages) {
 TEST(CreatePage, RefusesIdsThatAreNotFileNames) {
   StoreFixture f;
   for (const char* id : {"../escape", "a/b", "a\\b", "..", ""}) {
-    EXPECT_THROW(createPage(f.ctx(), Json{{"id", id}, {"title", "x"}}), api::CommandError) << id;
+    EXPECT_THROW(createPage(f.ctx(), Json{{"id", id}, {"title", "x"}}), core::CommandError) << id;
   }
   EXPECT_FALSE(readPageById(f.ctx(), "../manifest").has_value());
   EXPECT_FALSE(f.exists("escape.json"));
@@ -158,7 +158,7 @@ TEST(ReadPageById, MigratesAndRepairsWithWriteBack) {
   EXPECT_EQ((*m1)["custom"], (Json{{"keep", true}}));
   EXPECT_EQ((*m1)["mergedFrom"], Json::array());
   EXPECT_EQ((*m1)["groupId"], nullptr);
-  EXPECT_EQ((*m1)["createdAt"], api::formatIsoUtc(testing::kStartMs));
+  EXPECT_EQ((*m1)["createdAt"], core::formatIsoUtc(testing::kStartMs));
   f.writeRaw("pages/bad.json", "{not json");
   EXPECT_FALSE(readPageById(f.ctx(), "bad"));
 }
@@ -181,7 +181,7 @@ TEST(UpdatePage, KeepsUnknownFieldsAndCountsVersions) {
   EXPECT_EQ(u["pageTypes"], Json::array({"concept"}));  // falls back to the effective old types
   EXPECT_EQ(u["summary"], "S");
   EXPECT_EQ(u["content"]["text"], "New body");
-  EXPECT_EQ(u["updatedAt"], api::formatIsoUtc(testing::kStartMs + 1000));
+  EXPECT_EQ(u["updatedAt"], core::formatIsoUtc(testing::kStartMs + 1000));
   const Json stored = *f.readJson("pages/p.json");
   EXPECT_EQ(stored["futureField"], Json::array({1, 2}));
   EXPECT_EQ(stored["sourceUrl"], "https://example.org/a");
@@ -189,7 +189,7 @@ TEST(UpdatePage, KeepsUnknownFieldsAndCountsVersions) {
   try {
     updatePage(f.ctx(), Json{{"id", "nope"}, {"title", "x"}});
     FAIL();
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "Page not found: nope");
   }
 }
@@ -286,14 +286,14 @@ TEST(Annotations, AddOnceAndRemove) {
   try {
     addAnnotation(f.ctx(), Json{{"pageId", "missing"}, {"kind", "note"}, {"text", "x"}});
     FAIL();
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "找不到档案: missing");
   }
 }
 
 TEST(Commands, ThreeHellosThroughTheTable) {
   StoreFixture f;
-  const api::CommandTable table = api::buildCommandTable();
+  const core::CommandTable table = api::buildCommandTable();
   std::vector<std::string> slugs;
   for (int i = 0; i < 3; ++i) {
     const Json id = table.invoke(f.ctx(), "store.generateUuid", Json::object());

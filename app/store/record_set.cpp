@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/api/clock.h"
+#include "app/core/clock.h"
 #include "app/store/library_files.h"
 #include "app/store/page_files.h"
 #include "app/store/page_record.h"
@@ -15,7 +15,7 @@ bool textFieldIsText(const Json& record, const char* field) {
 }
 }  // namespace
 
-RecordSet::RecordSet(api::Context& ctx, const std::string& library)
+RecordSet::RecordSet(core::Context& ctx, const std::string& library)
     : ctx_(ctx), library_(library), pages_(scanFolder(ctx, pagesDirOf(library))), trash_(scanFolder(ctx, trashDirOf(library))) {
   refs_.reserve(pages_.size() + trash_.size());
   for (const bool inTrash : {false, true}) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 #include "app/store/page_cache.h"
 
 namespace tessaron::store {
@@ -26,7 +26,7 @@ struct RecordRef {
 
 class RecordSet {
  public:
-  RecordSet(api::Context& ctx, const std::string& library);
+  RecordSet(core::Context& ctx, const std::string& library);
 
   // Parsable records with a safe id, pages/ first, then trash/, in listing order.
   const std::vector<RecordRef>& all() const { return refs_; }
@@ -45,7 +45,7 @@ class RecordSet {
   void writeChanged();
 
  private:
-  api::Context& ctx_;
+  core::Context& ctx_;
   std::string library_;
   FolderSnapshot pages_;
   FolderSnapshot trash_;

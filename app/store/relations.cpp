@@ -4,9 +4,9 @@
 #include <mutex>
 #include <set>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/random.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/core/random.h"
 #include "app/content/wikilinks.h"
 #include "app/fs/library_locks.h"
 #include "app/store/library_files.h"
@@ -50,7 +50,7 @@ void setReason(Json& relation, const Json& reason) {
 }
 
 // Updates the relation to `targetId` of `type` or appends a new one.
-void upsertRelation(api::Context& ctx, Json& record, const std::string& targetId, const std::string& targetSlug,
+void upsertRelation(core::Context& ctx, Json& record, const std::string& targetId, const std::string& targetSlug,
                     const std::string& targetTitle, const std::string& type, double confidence, const Json& reason,
                     const std::string& status, const std::string& origin) {
   Json& list = relationsOf(record);
@@ -109,7 +109,7 @@ Json splitRelationsByThreshold(const Json& relations) {
   return out;
 }
 
-Json persistRelations(api::Context& ctx, const Json& input) {
+Json persistRelations(core::Context& ctx, const Json& input) {
   Json result{{"affectedIds", Json::array()}, {"unresolved", Json::array()}};
   const Json split = splitRelationsByThreshold(input.contains("relations") ? input["relations"] : Json());
   if (split["auto"].empty() && split["pending"].empty()) return result;
@@ -186,7 +186,7 @@ Json persistRelations(api::Context& ctx, const Json& input) {
   return result;
 }
 
-void syncManualWikilinkRelations(api::Context& ctx, const Json& page) {
+void syncManualWikilinkRelations(core::Context& ctx, const Json& page) {
   const Json& body = page.contains("content") && page["content"].is_object() && page["content"].contains("delta")
                          ? page["content"]["delta"]
                          : Json();
@@ -271,7 +271,7 @@ std::size_t countAuto(const Json& record) {
 }
 }  // namespace
 
-Json ensureRelationsForOrphan(api::Context& ctx, const std::string& pageId, RelationAnalyzer& analyzer) {
+Json ensureRelationsForOrphan(core::Context& ctx, const std::string& pageId, RelationAnalyzer& analyzer) {
   const Json notRun{{"ran", false}, {"added", 0}};
   const std::string library = libraryOf(ctx);
   Json newPage;
@@ -281,7 +281,7 @@ Json ensureRelationsForOrphan(api::Context& ctx, const std::string& pageId, Rela
     auto raw = readPageFile(ctx, pagesDirOf(library), pageId);
     if (!raw || hasDeletedAt(*raw)) return notRun;
     std::int64_t last = 0;
-    if (api::parseIsoUtc(textField(*raw, "lastRelationRecallAt"), last) && ctx.clock.nowMs() - last < kRecallIntervalMs)
+    if (core::parseIsoUtc(textField(*raw, "lastRelationRecallAt"), last) && ctx.clock.nowMs() - last < kRecallIntervalMs)
       return notRun;
     for (const auto& s : listPages(ctx))
       if (textField(s, "id") != pageId) candidates.push_back(s);
@@ -312,7 +312,7 @@ Json ensureRelationsForOrphan(api::Context& ctx, const std::string& pageId, Rela
   return Json{{"ran", true}, {"added", afterCount > before ? afterCount - before : 0}};
 }
 
-Json getRelatedForPage(api::Context& ctx, const std::string& slug) {
+Json getRelatedForPage(core::Context& ctx, const std::string& slug) {
   Json out{{"outgoing", Json::array()}, {"incoming", Json::array()}, {"mergedFrom", Json::array()},
            {"mergedInto", Json::array()}, {"unresolved", Json::array()}};
   const std::string library = libraryOf(ctx);
@@ -351,7 +351,7 @@ Json getRelatedForPage(api::Context& ctx, const std::string& slug) {
   return out;
 }
 
-Json resolveUnresolvedRelation(api::Context& ctx, const std::string& sourceId, const std::string& targetId,
+Json resolveUnresolvedRelation(core::Context& ctx, const std::string& sourceId, const std::string& targetId,
                                const std::string& unresolvedRelationId) {
   Json none{{"affectedIds", Json::array()}};
   const std::string library = libraryOf(ctx);
@@ -403,7 +403,7 @@ Json resolveUnresolvedRelation(api::Context& ctx, const std::string& sourceId, c
   return Json{{"affectedIds", affected}};
 }
 
-Json discardUnresolvedRelation(api::Context& ctx, const std::string& sourceId, const std::string& unresolvedRelationId) {
+Json discardUnresolvedRelation(core::Context& ctx, const std::string& sourceId, const std::string& unresolvedRelationId) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   RecordSet set(ctx, library);
@@ -432,7 +432,7 @@ const RecordRef* holderOf(const RecordSet& set, const std::string& relationId) {
 }
 }  // namespace
 
-void confirmRelation(api::Context& ctx, const std::string& relationId) {
+void confirmRelation(core::Context& ctx, const std::string& relationId) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   RecordSet set(ctx, library);
@@ -450,7 +450,7 @@ void confirmRelation(api::Context& ctx, const std::string& relationId) {
   set.writeChanged();
 }
 
-void rejectRelation(api::Context& ctx, const std::string& relationId) {
+void rejectRelation(core::Context& ctx, const std::string& relationId) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   RecordSet set(ctx, library);
@@ -465,7 +465,7 @@ void rejectRelation(api::Context& ctx, const std::string& relationId) {
     else kept.push_back(r);
   }
   if (relation.is_null()) return;
-  if (textField(relation, "status") != "pending") api::fail("只能拒绝 pending 关系，已确认的关系请用其他方式撤销");
+  if (textField(relation, "status") != "pending") core::fail("只能拒绝 pending 关系，已确认的关系请用其他方式撤销");
   (*record)["outgoingRelations"] = kept;
   set.markChanged(holder->id);
   const std::string targetId = textField(relation, "targetId");

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/api/context.h"
-#include "app/api/json.h"
+#include "app/core/context.h"
+#include "app/core/json.h"
 
 namespace tessaron::store {
 
@@ -27,11 +27,11 @@ std::string relationTypeLabel(const std::string& type);
 Json splitRelationsByThreshold(const Json& relations);
 
 // {sourceId, sourceTitle, sourceSlug, relations, relationsSource?} → {affectedIds, unresolved}.
-Json persistRelations(api::Context& ctx, const Json& input);
+Json persistRelations(core::Context& ctx, const Json& input);
 
 // Adds "manual" relations for new wikilinks of the page body and drops those (and their
 // "manual" twins) whose link was removed. `page` is the record just written.
-void syncManualWikilinkRelations(api::Context& ctx, const Json& page);
+void syncManualWikilinkRelations(core::Context& ctx, const Json& page);
 
 // The relation analysis of the model pipeline, as seen by the orphan recall: given the
 // page {title, pageTypes, tags, keyPoints} and candidate PageSummaries, the proposed
@@ -40,31 +40,31 @@ void syncManualWikilinkRelations(api::Context& ctx, const Json& page);
 class RelationAnalyzer {
  public:
   virtual ~RelationAnalyzer() = default;
-  virtual Json analyze(api::Context& ctx, const Json& page, const Json& candidates) = 0;
+  virtual Json analyze(core::Context& ctx, const Json& page, const Json& candidates) = 0;
 };
 // Reports no relations; used until a model-backed analyzer is installed.
 class NoRelationAnalyzer final : public RelationAnalyzer {
  public:
-  Json analyze(api::Context&, const Json&, const Json&) override { return Json::array(); }
+  Json analyze(core::Context&, const Json&, const Json&) override { return Json::array(); }
 };
 // The process-wide analyzer used by the command (NoRelationAnalyzer until replaced).
 void setRelationAnalyzer(std::shared_ptr<RelationAnalyzer> analyzer);
 std::shared_ptr<RelationAnalyzer> relationAnalyzer();
 
 // → {ran, added}
-Json ensureRelationsForOrphan(api::Context& ctx, const std::string& pageId, RelationAnalyzer& analyzer);
+Json ensureRelationsForOrphan(core::Context& ctx, const std::string& pageId, RelationAnalyzer& analyzer);
 
 // First n non-empty trimmed lines, each cut to 100 characters.
 Json textKeyPoints(const std::string& text, std::size_t n);
 
 // → {outgoing, incoming, mergedFrom, mergedInto, unresolved}
-Json getRelatedForPage(api::Context& ctx, const std::string& slug);
+Json getRelatedForPage(core::Context& ctx, const std::string& slug);
 // → {affectedIds}
-Json resolveUnresolvedRelation(api::Context& ctx, const std::string& sourceId, const std::string& targetId,
+Json resolveUnresolvedRelation(core::Context& ctx, const std::string& sourceId, const std::string& targetId,
                                const std::string& unresolvedRelationId);
-Json discardUnresolvedRelation(api::Context& ctx, const std::string& sourceId, const std::string& unresolvedRelationId);
-void confirmRelation(api::Context& ctx, const std::string& relationId);
+Json discardUnresolvedRelation(core::Context& ctx, const std::string& sourceId, const std::string& unresolvedRelationId);
+void confirmRelation(core::Context& ctx, const std::string& relationId);
 // Fails with "只能拒绝 pending 关系，已确认的关系请用其他方式撤销" for a relation that is not pending.
-void rejectRelation(api::Context& ctx, const std::string& relationId);
+void rejectRelation(core::Context& ctx, const std::string& relationId);
 
 }  // namespace tessaron::store

@@ -3,8 +3,8 @@
 #include <random>
 #include <set>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
 #include "app/store/lint.h"
 #include "app/store/manifest.h"
 #include "app/store/merges.h"
@@ -113,7 +113,7 @@ TEST(Relations, ConfirmAndReject) {
   try {
     rejectRelation(f.ctx(), pendingId);
     FAIL();
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "只能拒绝 pending 关系，已确认的关系请用其他方式撤销");
   }
   rejectRelation(f.ctx(), relationsOn(f, "t")[0]["id"]);  // the pending twin (required_by has no inverse)
@@ -155,7 +155,7 @@ TEST(Merge, RoundTripWithCountersAndConfidences) {
   try {
     mergePageInto(f.ctx(), "a", "a", std::nullopt);
     FAIL();
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "不能合并到自己");
   }
   std::vector<std::string> stages;
@@ -168,7 +168,7 @@ TEST(Merge, RoundTripWithCountersAndConfidences) {
   EXPECT_EQ(m["pageCount"], 1);
   EXPECT_EQ(m["trashCount"], 1);
   EXPECT_EQ(m["relationCount"], 2);
-  EXPECT_EQ(m["trashOldestAt"], api::formatIsoUtc(testing::kStartMs));
+  EXPECT_EQ(m["trashOldestAt"], core::formatIsoUtc(testing::kStartMs));
   ASSERT_EQ(f.events.size(), 1u);
   EXPECT_EQ(f.events[0], (Json{{"reason", "merged"}, {"pageId", "a"}}));
   const Json target = merged["target"];
@@ -179,7 +179,7 @@ TEST(Merge, RoundTripWithCountersAndConfidences) {
   try {
     mergePageInto(f.ctx(), "a", "b", std::nullopt);
     FAIL();
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "Source page not found: a");
   }
 
@@ -206,7 +206,7 @@ TEST(Merge, RoundTripWithCountersAndConfidences) {
   try {
     splitPageFromMerge(f.ctx(), merged["relationId"]);
     FAIL();
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_STREQ(e.what(), "找不到这条合并关系");
   }
 }
@@ -324,7 +324,7 @@ TEST(Orphan, RecallRespectsIntervalAndStoresTime) {
   struct Fixed : RelationAnalyzer {
     int calls = 0;
     Json seen;
-    Json analyze(api::Context&, const Json& p, const Json& candidates) override {
+    Json analyze(core::Context&, const Json& p, const Json& candidates) override {
       ++calls;
       seen = p;
       EXPECT_EQ(candidates.size(), 1u);
@@ -333,7 +333,7 @@ TEST(Orphan, RecallRespectsIntervalAndStoresTime) {
   } analyzer;
   EXPECT_EQ(ensureRelationsForOrphan(f.ctx(), "o", analyzer), (Json{{"ran", true}, {"added", 1}}));
   EXPECT_EQ(analyzer.seen["keyPoints"], Json::array({"Orphan line one line two"}));
-  EXPECT_EQ((*f.readJson("pages/o.json"))["lastRelationRecallAt"], api::formatIsoUtc(testing::kStartMs));
+  EXPECT_EQ((*f.readJson("pages/o.json"))["lastRelationRecallAt"], core::formatIsoUtc(testing::kStartMs));
   f.clock().advance(299999);
   EXPECT_EQ(ensureRelationsForOrphan(f.ctx(), "o", analyzer)["ran"], false);
   f.clock().advance(1);

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "app/api/clock.h"
+#include "app/core/clock.h"
 #include "app/store/library_files.h"
 #include "app/store/page_cache.h"
 #include "app/store/unicode_text.h"
@@ -26,7 +26,7 @@ std::string slugFromTitle(const std::string& title) {
   return unicode::encodeUtf8(slug);
 }
 
-std::string uniqueSlug(api::Context& ctx, const std::string& title, const std::string& library,
+std::string uniqueSlug(core::Context& ctx, const std::string& title, const std::string& library,
                        const std::optional<std::string>& ignoreId) {
   const std::string base = slugFromTitle(title);
   const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));

@@ -7,9 +7,9 @@
 // take a library path accept an optional `libraryPath`.
 #include "app/store/store_commands.h"
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
-#include "app/api/random.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
+#include "app/core/random.h"
 #include "app/store/annotations.h"
 #include "app/store/group_files.h"
 #include "app/store/groups.h"
@@ -27,11 +27,11 @@
 namespace tessaron::store {
 namespace {
 
-using api::Context;
+using core::Context;
 
 std::optional<std::string> optText(const Json& args, const char* field) {
   if (!args.is_object() || !args.contains(field) || args[field].is_null()) return std::nullopt;
-  if (!args[field].is_string()) throw api::CommandError("BadRequest", std::string("argument must be a string: ") + field, 400);
+  if (!args[field].is_string()) throw core::CommandError("BadRequest", std::string("argument must be a string: ") + field, 400);
   return args[field].get<std::string>();
 }
 
@@ -41,26 +41,26 @@ Json orNull(const std::optional<Json>& v) { return v ? *v : Json(nullptr); }
 
 std::optional<std::int64_t> optInt(const Json& args, const char* field) {
   if (!args.contains(field) || args[field].is_null()) return std::nullopt;
-  if (!args[field].is_number()) throw api::CommandError("BadRequest", std::string("argument must be a number: ") + field, 400);
+  if (!args[field].is_number()) throw core::CommandError("BadRequest", std::string("argument must be a number: ") + field, 400);
   return args[field].get<std::int64_t>();
 }
 
 // A page record from {page} or, for scripting, the live record named by {pageId}.
 Json pageArg(Context& ctx, const Json& args) {
   if (args.contains("page") && args["page"].is_object()) return args["page"];
-  const std::string id = api::requireString(args, "pageId");
+  const std::string id = core::requireString(args, "pageId");
   auto page = readPageById(ctx, id);
-  if (!page) api::fail("Page not found: " + id);
+  if (!page) core::fail("Page not found: " + id);
   return *page;
 }
 
-void addManifestCommands(api::CommandTable& t) {
+void addManifestCommands(core::CommandTable& t) {
   t.add("store.loadManifest", [](Context& ctx, const Json& a) { return loadManifest(ctx, optText(a, "libraryPath")); });
   t.add("store.rebuildManifest", [](Context& ctx, const Json& a) {
     return rebuildManifest(ctx, optText(a, "libraryId"), optText(a, "libraryPath"));
   });
   t.add("store.writeManifest", [](Context& ctx, const Json& a) {
-    writeManifest(ctx, api::requireField(a, "manifest"), optText(a, "libraryPath"));
+    writeManifest(ctx, core::requireField(a, "manifest"), optText(a, "libraryPath"));
     return Json(nullptr);
   });
   t.add("store.bumpManifest", [](Context& ctx, const Json& a) {
@@ -73,7 +73,7 @@ void addManifestCommands(api::CommandTable& t) {
     return bumpManifest(ctx, optText(a, "libraryPath"), d);
   });
   t.add("store.setUserIdHint", [](Context& ctx, const Json& a) {
-    setUserIdHint(ctx, api::requireString(a, "userId"));
+    setUserIdHint(ctx, core::requireString(a, "userId"));
     return Json(nullptr);
   });
   t.add("store.getUserIdHint", [](Context& ctx, const Json&) {
@@ -82,22 +82,22 @@ void addManifestCommands(api::CommandTable& t) {
   });
 }
 
-void addPageCommands(api::CommandTable& t) {
+void addPageCommands(core::CommandTable& t) {
   t.add("store.generateUuid", [](Context& ctx, const Json&) { return Json(ctx.random.uuidV4()); });
-  t.add("store.slugFromTitle", [](Context&, const Json& a) { return Json(slugFromTitle(api::requireString(a, "title"))); });
+  t.add("store.slugFromTitle", [](Context&, const Json& a) { return Json(slugFromTitle(core::requireString(a, "title"))); });
   t.add("store.uniqueSlug", [](Context& ctx, const Json& a) {
-    return Json(uniqueSlug(ctx, api::requireString(a, "title"), libraryArg(ctx, a), optText(a, "ignoreId")));
+    return Json(uniqueSlug(ctx, core::requireString(a, "title"), libraryArg(ctx, a), optText(a, "ignoreId")));
   });
   t.add("store.createPage", [](Context& ctx, const Json& a) { return createPage(ctx, a); });
-  t.add("store.readPageById", [](Context& ctx, const Json& a) { return orNull(readPageById(ctx, api::requireString(a, "id"))); });
-  t.add("store.readPageBySlug", [](Context& ctx, const Json& a) { return orNull(readPageBySlug(ctx, api::requireString(a, "slug"))); });
-  t.add("store.findPageBySlug", [](Context& ctx, const Json& a) { return orNull(findPageBySlug(ctx, api::requireString(a, "slug"))); });
+  t.add("store.readPageById", [](Context& ctx, const Json& a) { return orNull(readPageById(ctx, core::requireString(a, "id"))); });
+  t.add("store.readPageBySlug", [](Context& ctx, const Json& a) { return orNull(readPageBySlug(ctx, core::requireString(a, "slug"))); });
+  t.add("store.findPageBySlug", [](Context& ctx, const Json& a) { return orNull(findPageBySlug(ctx, core::requireString(a, "slug"))); });
   t.add("store.readTrashPageBySlug",
-        [](Context& ctx, const Json& a) { return orNull(readTrashPageBySlug(ctx, api::requireString(a, "slug"))); });
+        [](Context& ctx, const Json& a) { return orNull(readTrashPageBySlug(ctx, core::requireString(a, "slug"))); });
   t.add("store.listAllPages", [](Context& ctx, const Json&) { return listAllPages(ctx); });
   t.add("store.listPages", [](Context& ctx, const Json&) { return listPages(ctx); });
   t.add("store.excludeTemplates", [](Context&, const Json& a) {
-    return excludeTemplates(api::requireField(a, "summaries"), optText(a, "templateGroupId"));
+    return excludeTemplates(core::requireField(a, "summaries"), optText(a, "templateGroupId"));
   });
   t.add("store.loadGraphPages", [](Context& ctx, const Json&) { return loadGraphPages(ctx); });
   t.add("store.loadAllPageRecords", [](Context& ctx, const Json&) {
@@ -109,42 +109,42 @@ void addPageCommands(api::CommandTable& t) {
   t.add("store.addAnnotation", [](Context& ctx, const Json& a) { return addAnnotation(ctx, a); });
   t.add("store.removeAnnotation", [](Context& ctx, const Json& a) { return removeAnnotation(ctx, a); });
   t.add("store.migratePageFileIfNeeded",
-        [](Context& ctx, const Json& a) { return migratePageFileIfNeeded(api::requireField(a, "page"), ctx.clock.nowIso()); });
+        [](Context& ctx, const Json& a) { return migratePageFileIfNeeded(core::requireField(a, "page"), ctx.clock.nowIso()); });
   t.add("store.normalizeTypes", [](Context&, const Json& a) {
     return normalizeTypes(a.value("value", Json()), a.value("fallback", Json::array()));
   });
-  t.add("store.effectiveTypes", [](Context&, const Json& a) { return effectiveTypes(api::requireField(a, "record")); });
+  t.add("store.effectiveTypes", [](Context&, const Json& a) { return effectiveTypes(core::requireField(a, "record")); });
   t.add("store.typeDisplay", [](Context&, const Json& a) {
-    return typeDisplay(api::requireString(a, "type"), a.value("primary", false));
+    return typeDisplay(core::requireString(a, "type"), a.value("primary", false));
   });
 }
 
-void addRelationCommands(api::CommandTable& t) {
+void addRelationCommands(core::CommandTable& t) {
   t.add("store.splitRelationsByThreshold",
-        [](Context&, const Json& a) { return splitRelationsByThreshold(api::requireField(a, "relations")); });
+        [](Context&, const Json& a) { return splitRelationsByThreshold(core::requireField(a, "relations")); });
   t.add("store.persistRelations", [](Context& ctx, const Json& a) { return persistRelations(ctx, a); });
   t.add("store.syncManualWikilinkRelations", [](Context& ctx, const Json& a) {
-    syncManualWikilinkRelations(ctx, api::requireField(a, "page"));
+    syncManualWikilinkRelations(ctx, core::requireField(a, "page"));
     return Json(nullptr);
   });
   t.add("store.ensureRelationsForOrphan", [](Context& ctx, const Json& a) {
     auto analyzer = relationAnalyzer();
-    return ensureRelationsForOrphan(ctx, api::requireString(a, "pageId"), *analyzer);
+    return ensureRelationsForOrphan(ctx, core::requireString(a, "pageId"), *analyzer);
   });
-  t.add("store.getRelatedForPage", [](Context& ctx, const Json& a) { return getRelatedForPage(ctx, api::requireString(a, "slug")); });
+  t.add("store.getRelatedForPage", [](Context& ctx, const Json& a) { return getRelatedForPage(ctx, core::requireString(a, "slug")); });
   t.add("store.resolveUnresolvedRelation", [](Context& ctx, const Json& a) {
-    return resolveUnresolvedRelation(ctx, api::requireString(a, "sourceId"), api::requireString(a, "targetId"),
-                                     api::requireString(a, "unresolvedRelationId"));
+    return resolveUnresolvedRelation(ctx, core::requireString(a, "sourceId"), core::requireString(a, "targetId"),
+                                     core::requireString(a, "unresolvedRelationId"));
   });
   t.add("store.discardUnresolvedRelation", [](Context& ctx, const Json& a) {
-    return discardUnresolvedRelation(ctx, api::requireString(a, "sourceId"), api::requireString(a, "unresolvedRelationId"));
+    return discardUnresolvedRelation(ctx, core::requireString(a, "sourceId"), core::requireString(a, "unresolvedRelationId"));
   });
   t.add("store.confirmRelation", [](Context& ctx, const Json& a) {
-    confirmRelation(ctx, api::requireString(a, "relationId"));
+    confirmRelation(ctx, core::requireString(a, "relationId"));
     return Json(nullptr);
   });
   t.add("store.rejectRelation", [](Context& ctx, const Json& a) {
-    rejectRelation(ctx, api::requireString(a, "relationId"));
+    rejectRelation(ctx, core::requireString(a, "relationId"));
     return Json(nullptr);
   });
   t.add("store.archivePageToTrash", [](Context& ctx, const Json& a) {
@@ -152,46 +152,46 @@ void addRelationCommands(api::CommandTable& t) {
   });
   t.add("store.mergePageInto", [](Context& ctx, const Json& a) {
     Json stages = Json::array();
-    Json out = mergePageInto(ctx, api::requireString(a, "sourcePageId"), api::requireString(a, "targetPageId"),
+    Json out = mergePageInto(ctx, core::requireString(a, "sourcePageId"), core::requireString(a, "targetPageId"),
                              optText(a, "reason"), [&](const std::string& s) { stages.push_back(s); });
     out["stages"] = stages;
     return out;
   });
   t.add("store.splitPageFromMerge", [](Context& ctx, const Json& a) {
-    return splitPageFromMerge(ctx, api::requireString(a, "relationId"));
+    return splitPageFromMerge(ctx, core::requireString(a, "relationId"));
   });
   t.add("store.runLint", [](Context& ctx, const Json&) { return runLint(ctx); });
   t.add("store.slugSimilarity", [](Context&, const Json& a) {
-    return Json(slugSimilarity(api::requireString(a, "a"), api::requireString(a, "b")));
+    return Json(slugSimilarity(core::requireString(a, "a"), core::requireString(a, "b")));
   });
 }
 
-void addGroupCommands(api::CommandTable& t) {
+void addGroupCommands(core::CommandTable& t) {
   t.add("store.readGroups", [](Context& ctx, const Json& a) { return readGroups(ctx, libraryArg(ctx, a)); });
   t.add("store.writeGroups", [](Context& ctx, const Json& a) {
-    writeGroups(ctx, libraryArg(ctx, a), api::requireField(a, "groups"));
+    writeGroups(ctx, libraryArg(ctx, a), core::requireField(a, "groups"));
     return Json(nullptr);
   });
   t.add("store.listGroups", [](Context& ctx, const Json& a) { return groupsList(ctx, libraryArg(ctx, a)); });
   t.add("store.getGroupById", [](Context& ctx, const Json& a) {
-    return orNull(groupsGetById(ctx, libraryArg(ctx, a), api::requireString(a, "id")));
+    return orNull(groupsGetById(ctx, libraryArg(ctx, a), core::requireString(a, "id")));
   });
   t.add("store.createGroup", [](Context& ctx, const Json& a) {
-    return createGroup(ctx, libraryArg(ctx, a), api::requireString(a, "name"), optText(a, "parentId"));
+    return createGroup(ctx, libraryArg(ctx, a), core::requireString(a, "name"), optText(a, "parentId"));
   });
   t.add("store.renameGroup", [](Context& ctx, const Json& a) {
-    return renameGroup(ctx, libraryArg(ctx, a), api::requireString(a, "id"), api::requireString(a, "name"));
+    return renameGroup(ctx, libraryArg(ctx, a), core::requireString(a, "id"), core::requireString(a, "name"));
   });
   t.add("store.moveGroup", [](Context& ctx, const Json& a) {
     const Json parent = a.contains("parentId") ? a["parentId"] : Json::object();  // object = "not given"
-    return moveGroup(ctx, libraryArg(ctx, a), api::requireString(a, "id"), parent, a.value("order", Json()));
+    return moveGroup(ctx, libraryArg(ctx, a), core::requireString(a, "id"), parent, a.value("order", Json()));
   });
   t.add("store.deleteGroup", [](Context& ctx, const Json& a) {
-    deleteGroup(ctx, libraryArg(ctx, a), api::requireString(a, "id"), a.value("deletePages", false), a.value("recursive", false));
+    deleteGroup(ctx, libraryArg(ctx, a), core::requireString(a, "id"), a.value("deletePages", false), a.value("recursive", false));
     return Json(nullptr);
   });
   t.add("store.setPageGroup", [](Context& ctx, const Json& a) {
-    setPageGroup(ctx, libraryArg(ctx, a), api::requireString(a, "pageId"), optText(a, "groupId"));
+    setPageGroup(ctx, libraryArg(ctx, a), core::requireString(a, "pageId"), optText(a, "groupId"));
     return Json(nullptr);
   });
   t.add("store.buildForest", [](Context& ctx, const Json& a) {
@@ -199,20 +199,20 @@ void addGroupCommands(api::CommandTable& t) {
     return groupsBuildForest(ctx, libraryArg(ctx, a));
   });
   t.add("store.attachPagesToForest", [](Context&, const Json& a) {
-    return attachPagesToForest(api::requireField(a, "forest"), api::requireField(a, "pages"));
+    return attachPagesToForest(core::requireField(a, "forest"), core::requireField(a, "pages"));
   });
   t.add("store.collectDescendantGroupIds", [](Context&, const Json& a) {
-    return Json(collectDescendantGroupIds(api::requireField(a, "groups"), api::requireString(a, "id")));
+    return Json(collectDescendantGroupIds(core::requireField(a, "groups"), core::requireString(a, "id")));
   });
   t.add("store.planGroupDelete", [](Context&, const Json& a) { return planGroupDelete(a); });
   t.add("store.wouldCreateCycle", [](Context&, const Json& a) {
-    return Json(wouldCreateCycle(api::requireField(a, "groups"), api::requireString(a, "id"), optText(a, "parentId")));
+    return Json(wouldCreateCycle(core::requireField(a, "groups"), core::requireString(a, "id"), optText(a, "parentId")));
   });
   t.add("store.groupDepth",
-        [](Context&, const Json& a) { return Json(groupDepth(api::requireField(a, "groups"), optText(a, "id"))); });
+        [](Context&, const Json& a) { return Json(groupDepth(core::requireField(a, "groups"), optText(a, "id"))); });
 }
 
-void addTrashCommands(api::CommandTable& t) {
+void addTrashCommands(core::CommandTable& t) {
   t.add("store.softDeletePage", [](Context& ctx, const Json& a) {
     softDeletePage(ctx, pageArg(ctx, a));
     return Json(nullptr);
@@ -222,9 +222,9 @@ void addTrashCommands(api::CommandTable& t) {
     if (a.contains("page") && a["page"].is_object()) {
       page = a["page"];
     } else {
-      const std::string id = api::requireString(a, "pageId");
+      const std::string id = core::requireString(a, "pageId");
       auto raw = readPageFile(ctx, trashDirOf(libraryOf(ctx)), id);
-      if (!raw) api::fail("找不到 trash 文件");
+      if (!raw) core::fail("找不到 trash 文件");
       page = *raw;
     }
     std::optional<Json> llm;
@@ -232,7 +232,7 @@ void addTrashCommands(api::CommandTable& t) {
     return restorePage(ctx, page, llm);
   });
   t.add("store.purgePage", [](Context& ctx, const Json& a) {
-    purgePage(ctx, api::requireString(a, "id"));
+    purgePage(ctx, core::requireString(a, "id"));
     return Json(nullptr);
   });
   t.add("store.emptyTrash", [](Context& ctx, const Json&) {
@@ -245,17 +245,17 @@ void addTrashCommands(api::CommandTable& t) {
   });
   t.add("store.readTombstones", [](Context& ctx, const Json& a) { return readTombstones(ctx, libraryArg(ctx, a)); });
   t.add("store.writeTombstones", [](Context& ctx, const Json& a) {
-    writeTombstones(ctx, libraryArg(ctx, a), api::requireField(a, "tombstones"));
+    writeTombstones(ctx, libraryArg(ctx, a), core::requireField(a, "tombstones"));
     return Json(nullptr);
   });
   t.add("store.addTombstones", [](Context& ctx, const Json& a) {
-    return Json(addTombstones(ctx, libraryArg(ctx, a), api::requireField(a, "tombstones")));
+    return Json(addTombstones(ctx, libraryArg(ctx, a), core::requireField(a, "tombstones")));
   });
 }
 
 }  // namespace
 
-void registerStoreCommands(api::CommandTable& table) {
+void registerStoreCommands(core::CommandTable& table) {
   addManifestCommands(table);
   addPageCommands(table);
   addRelationCommands(table);

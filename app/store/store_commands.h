@@ -1,9 +1,9 @@
 #pragma once
-#include "app/api/command_table.h"
+#include "app/core/command_table.h"
 
 namespace tessaron::store {
 
 // Registers every library-store command ("store.<operation>").
-void registerStoreCommands(api::CommandTable& table);
+void registerStoreCommands(core::CommandTable& table);
 
 }  // namespace tessaron::store

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/api/clock.h"
-#include "app/api/context.h"
-#include "app/api/event_bus.h"
-#include "app/api/jobs.h"
-#include "app/api/random.h"
-#include "app/api/worker_pool.h"
+#include "app/core/clock.h"
+#include "app/core/context.h"
+#include "app/core/event_bus.h"
+#include "app/core/jobs.h"
+#include "app/core/random.h"
+#include "app/core/worker_pool.h"
 #include "app/fs/disk_file_system.h"
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_location.h"
@@ -50,8 +50,8 @@ class StoreFixture {
   StoreFixture(const StoreFixture&) = delete;
   StoreFixture& operator=(const StoreFixture&) = delete;
 
-  api::Context& ctx() { return ctx_; }
-  api::ManualClock& clock() { return clock_; }
+  core::Context& ctx() { return ctx_; }
+  core::ManualClock& clock() { return clock_; }
   fs::DiskFileSystem& files() { return files_; }
   const std::string& library() const { return library_; }
   std::string pagesDir() const { return library_ + "/pages"; }
@@ -83,12 +83,12 @@ class StoreFixture {
   fs::DiskFileSystem files_;
   fs::LibraryLocation location_;
   fs::LibraryLocks locks_;
-  api::ManualClock clock_;
-  api::SeededRandom random_;
-  api::EventBus events_;
-  api::WorkerPool pool_;
-  api::JobManager jobs_;
-  api::Context ctx_;
+  core::ManualClock clock_;
+  core::SeededRandom random_;
+  core::EventBus events_;
+  core::WorkerPool pool_;
+  core::JobManager jobs_;
+  core::Context ctx_;
 };
 
 }  // namespace tessaron::store::testing

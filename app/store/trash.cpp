@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/api/clock.h"
-#include "app/api/command_error.h"
+#include "app/core/clock.h"
+#include "app/core/command_error.h"
 #include "app/fs/file_system.h"
 #include "app/fs/library_locks.h"
 #include "app/store/group_files.h"
@@ -19,7 +19,7 @@ namespace {
 
 std::string requirePageId(const Json& page) {
   const std::string id = textField(page, "id");
-  if (!isSafePageId(id)) api::fail("Invalid page id: " + id);
+  if (!isSafePageId(id)) core::fail("Invalid page id: " + id);
   return id;
 }
 
@@ -27,7 +27,7 @@ Json tombstone(const std::string& id, const std::string& at) { return Json{{"id"
 
 }  // namespace
 
-Json archivePageToTrash(api::Context& ctx, const std::string& library, const Json& record) {
+Json archivePageToTrash(core::Context& ctx, const std::string& library, const Json& record) {
   const std::string id = requirePageId(record);
   ctx.files.ensureDir(trashDirOf(library));
   Json trashed = record;
@@ -37,7 +37,7 @@ Json archivePageToTrash(api::Context& ctx, const std::string& library, const Jso
   return trashed;
 }
 
-void softDeletePage(api::Context& ctx, const Json& page) {
+void softDeletePage(core::Context& ctx, const Json& page) {
   const std::string id = requirePageId(page);
   const std::string library = libraryOf(ctx);
   {
@@ -58,7 +58,7 @@ void softDeletePage(api::Context& ctx, const Json& page) {
   emitPagesChanged(ctx, "soft-deleted", id);
 }
 
-Json restorePage(api::Context& ctx, const Json& page, const std::optional<Json>& llmResponse) {
+Json restorePage(core::Context& ctx, const Json& page, const std::optional<Json>& llmResponse) {
   const std::string id = requirePageId(page);
   const std::string library = libraryOf(ctx);
   Json record = page;
@@ -88,8 +88,8 @@ Json restorePage(api::Context& ctx, const Json& page, const std::optional<Json>&
   return record;
 }
 
-void purgePage(api::Context& ctx, const std::string& id) {
-  if (!isSafePageId(id)) api::fail("Invalid page id: " + id);
+void purgePage(core::Context& ctx, const std::string& id) {
+  if (!isSafePageId(id)) core::fail("Invalid page id: " + id);
   const std::string library = libraryOf(ctx);
   {
     auto guard = ctx.locks.lock(library);
@@ -104,7 +104,7 @@ void purgePage(api::Context& ctx, const std::string& id) {
   emitPagesChanged(ctx, "purged", id);
 }
 
-void emptyTrash(api::Context& ctx) {
+void emptyTrash(core::Context& ctx) {
   const std::string library = libraryOf(ctx);
   {
     auto guard = ctx.locks.lock(library);
@@ -129,7 +129,7 @@ void emptyTrash(api::Context& ctx) {
   emitPagesChanged(ctx, "trash-emptied");
 }
 
-Json listTrash(api::Context& ctx) {
+Json listTrash(core::Context& ctx) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   std::vector<Json> items;
@@ -143,12 +143,12 @@ Json listTrash(api::Context& ctx) {
   return out;
 }
 
-int cleanupExpiredTrash(api::Context& ctx, int days) {
+int cleanupExpiredTrash(core::Context& ctx, int days) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   loadManifest(ctx, library);
   const std::int64_t nowMs = ctx.clock.nowMs();
-  const std::string cutoff = api::formatIsoUtc(nowMs - static_cast<std::int64_t>(days) * 86400000LL);
+  const std::string cutoff = core::formatIsoUtc(nowMs - static_cast<std::int64_t>(days) * 86400000LL);
   const std::string folder = trashDirOf(library);
   std::vector<std::string> erased;
   for (const auto& page : scanFolder(ctx, folder)) {
@@ -161,7 +161,7 @@ int cleanupExpiredTrash(api::Context& ctx, int days) {
     erased.push_back(page->fileName.substr(0, page->fileName.size() - 5));
   }
   if (erased.empty()) return 0;
-  const std::string now = api::formatIsoUtc(nowMs);
+  const std::string now = core::formatIsoUtc(nowMs);
   Json tombstones = Json::array();
   for (const auto& id : erased) tombstones.push_back(tombstone(id, now));
   addTombstones(ctx, library, tombstones);

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/api/clock.h"
-#include "app/api/json.h"
-#include "app/api/random.h"
+#include "app/core/clock.h"
+#include "app/core/json.h"
+#include "app/core/random.h"
 #include "app/store/slugs.h"
 #include "app/store/unicode_text.h"
 
@@ -253,7 +253,7 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
   stdfs::create_directories(libraryPath + "/trash");
 
   std::mt19937_64 rng(options.seed);
-  api::SeededRandom ids(options.seed ^ 0x9E3779B97F4A7C15ULL);
+  core::SeededRandom ids(options.seed ^ 0x9E3779B97F4A7C15ULL);
   auto uniform = [&](std::size_t n) { return static_cast<std::size_t>(rng() % (n ? n : 1)); };
   auto chance = [&](double p) { return static_cast<double>(rng() % 1000000) / 1e6 < p; };
 
@@ -270,7 +270,7 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
     int order = 0;
     for (const auto& other : groups) order += other["parentId"] == parent ? 1 : 0;
     g["order"] = order;
-    const std::string t = api::formatIsoUtc(options.nowMs - twoYears + static_cast<std::int64_t>(uniform(1000)) * 86400000LL / 2);
+    const std::string t = core::formatIsoUtc(options.nowMs - twoYears + static_cast<std::int64_t>(uniform(1000)) * 86400000LL / 2);
     g["createdAt"] = t;
     g["updatedAt"] = t;
     groups.push_back(g);
@@ -364,8 +364,8 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
     rec["outgoingRelations"] = Json::array();
     rec["unresolvedRelations"] = Json::array();
     rec["groupId"] = chance(options.groupedShare) ? Json(groupIds[2 + uniform(groupIds.size() - 2)]) : Json(nullptr);
-    rec["createdAt"] = api::formatIsoUtc(created);
-    rec["updatedAt"] = api::formatIsoUtc(updated);
+    rec["createdAt"] = core::formatIsoUtc(created);
+    rec["updatedAt"] = core::formatIsoUtc(updated);
     rec["version"] = 1 + static_cast<int>(uniform(5));
     records.push_back(std::move(rec));
   }
@@ -423,7 +423,7 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
     const std::size_t i = 10 + uniform(records.size() > 10 ? records.size() - 10 : 1);
     if (i >= records.size() || trashed[i]) continue;
     trashed[i] = true;
-    const std::string deletedAt = api::formatIsoUtc(options.nowMs - static_cast<std::int64_t>(uniform(29)) * 86400000LL);
+    const std::string deletedAt = core::formatIsoUtc(options.nowMs - static_cast<std::int64_t>(uniform(29)) * 86400000LL);
     records[i]["deletedAt"] = deletedAt;
     if (oldest.empty() || deletedAt < oldest) oldest = deletedAt;
     if (k % 3 == 0) {
@@ -473,8 +473,8 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
   manifest["schemaVersion"] = 2;
   manifest["libraryId"] = ids.uuidV4();
   manifest["userId"] = "";
-  manifest["createdAt"] = api::formatIsoUtc(options.nowMs - twoYears);
-  manifest["updatedAt"] = api::formatIsoUtc(options.nowMs);
+  manifest["createdAt"] = core::formatIsoUtc(options.nowMs - twoYears);
+  manifest["updatedAt"] = core::formatIsoUtc(options.nowMs);
   manifest["pageCount"] = live;
   manifest["trashCount"] = inTrash;
   manifest["groupCount"] = groupIds.size();

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "desktop_fixture.h"
 #include "host/legal_windows.h"
 
@@ -52,7 +52,7 @@ TEST_F(LegalWindowTest, BadUrlFailsWithParseError) {
     try {
       invoke("host.open_legal_window", {{"label", "legal-terms"}, {"url", url}, {"title", "t"}});
       ADD_FAILURE() << "accepted " << url;
-    } catch (const api::CommandError& e) {
+    } catch (const core::CommandError& e) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind("bad url: ", 0), 0u) << message;
       EXPECT_GT(message.size(), 9u) << "the parse error follows the prefix for " << url;

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "desktop_fixture.h"
 #include "host/file_scope.h"
 
@@ -70,7 +70,7 @@ TEST_F(ScopeCommands, RecursivePickOpensTheFolderForWrites) {
   try {
     invoke("host.writeTextFile", write);
     FAIL() << "write outside the scope succeeded";
-  } catch (const api::CommandError& e) {
+  } catch (const core::CommandError& e) {
     EXPECT_EQ(std::string(e.what()), "path not allowed by the file scope: " + target);
   }
   EXPECT_FALSE(QFile::exists(QString::fromStdString(target)));
@@ -79,7 +79,7 @@ TEST_F(ScopeCommands, RecursivePickOpensTheFolderForWrites) {
   dialogs_.answerPick(std::nullopt);
   EXPECT_EQ(invoke("host.pick", {{"directory", true}, {"recursive", true}}), Json(nullptr));
   EXPECT_THROW(invoke("host.mkdir", {{"path", picked.filePath(QStringLiteral("notes")).toStdString()}}),
-               api::CommandError);
+               core::CommandError);
 
   dialogs_.answerPick(std::vector<std::string>{picked.path().toStdString()});
   EXPECT_EQ(invoke("host.pick", {{"title", "选择文件夹"}, {"directory", true}, {"recursive", true}}),
@@ -113,11 +113,11 @@ TEST_F(ScopeCommands, DataFolderOperations) {
   EXPECT_EQ(invoke("host.stat", {{"path", path}}), (Json{{"size", 4}, {"isFile", true}, {"isDirectory", false}}));
   invoke("host.rename", {{"from", path}, {"to", dir + "/blobs/b.bin"}});
   EXPECT_EQ(invoke("host.exists", {{"path", path}}), false);
-  EXPECT_THROW(invoke("host.remove", {{"path", dir + "/blobs"}}), api::CommandError) << "non-empty without recursive";
+  EXPECT_THROW(invoke("host.remove", {{"path", dir + "/blobs"}}), core::CommandError) << "non-empty without recursive";
   invoke("host.remove", {{"path", dir + "/blobs"}, {"recursive", true}});
   EXPECT_EQ(invoke("host.exists", {{"path", dir + "/blobs"}}), false);
-  EXPECT_THROW(invoke("host.writeFile", {{"path", dir + "/x"}, {"base64", "not base64!"}}), api::CommandError);
-  EXPECT_THROW(invoke("host.openPath", {{"path", "/etc/passwd"}}), api::CommandError);
+  EXPECT_THROW(invoke("host.writeFile", {{"path", dir + "/x"}, {"base64", "not base64!"}}), core::CommandError);
+  EXPECT_THROW(invoke("host.openPath", {{"path", "/etc/passwd"}}), core::CommandError);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "app/api/command_error.h"
+#include "app/core/command_error.h"
 #include "app/api/runtime.h"
 #include "app/keys/libsecret_credential_store.h"
 #include "host/qtkeychain_credential_store.h"

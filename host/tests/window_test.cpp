@@ -11,7 +11,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-#include "app/api/event_bus.h"
+#include "app/core/event_bus.h"
 #include "app/api/runtime.h"
 #include "desktop_fixture.h"
 #include "host/legal_windows.h"

@@ -1,7 +1,0 @@
-#pragma once
-
-namespace tessaron::api {
-// The version the host reports and the update check sends.
-inline constexpr const char* kAppVersion = "1.8.2";
-inline constexpr const char* kWindowTitle = "Tessaron · 桌面版";
-}  // namespace tessaron::api

@@ -1,0 +1,79 @@
+#include "app/store/search/search_snippet.h"
+
+#include <algorithm>
+
+#include "app/store/search/search_text.h"
+
+namespace tessaron::store {
+namespace {
+
+constexpr std::size_t kContext = 30;
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
+
+// Length in bytes of the UTF-8 sequence starting with `lead` (1 for stray bytes).
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+Snippet buildSnippet(std::string_view text, const std::vector<std::string>& terms) {
+  const std::string clean = sanitizeUtf8(text);
+  const std::string lower = toLowerUtf8(clean);
+  return buildSnippet(clean, lower, terms);
+}
+
+Snippet buildSnippet(std::string_view text, std::string_view lower, const std::vector<std::string>& terms) {
+  // Byte offsets differ between the text and its lower-cased form (some letters change
+  // their encoded length), but code-point offsets do not; all arithmetic is in code points.
+  std::size_t pos = 0;
+  for (const std::string& term : terms) {
+    const std::size_t at = lower.find(term);
+    if (at != std::string_view::npos) {
+      pos = codePointCount(lower.substr(0, at));
+      break;
+    }
+  }
+  const std::size_t length = codePointCount(lower);
+  const std::size_t firstLength = terms.empty() ? 0 : codePointCount(terms.front());
+  const std::size_t start = pos > kContext ? pos - kContext : 0;
+  const std::size_t end = std::min(length, pos + firstLength + kContext);
+
+  const std::size_t textBegin = byteOffsetOfCodePoint(text, start);
+  const std::size_t textEnd = textBegin + byteOffsetOfCodePoint(text.substr(textBegin), end - start);
+  const std::size_t lowerBegin = byteOffsetOfCodePoint(lower, start);
+  const std::size_t lowerEnd = lowerBegin + byteOffsetOfCodePoint(lower.substr(lowerBegin), end - start);
+
+  Snippet out;
+  const bool leading = start > 0;
+  if (leading) out.text.append(kEllipsis);
+  out.text.append(text.substr(textBegin, textEnd - textBegin));
+  if (end < length) out.text.append(kEllipsis);
+
+  const std::string_view window = lower.substr(lowerBegin, lowerEnd - lowerBegin);
+  const std::size_t shift = leading ? 1 : 0;
+  for (const std::string& term : terms) {
+    if (term.empty()) continue;
+    const std::size_t termLength = codePointCount(term);
+    std::size_t from = 0;
+    std::size_t cpBase = 0;   // code points of window[0, scanned)
+    std::size_t scanned = 0;  // bytes already counted into cpBase
+    while (from <= window.size()) {
+      const std::size_t at = window.find(term, from);
+      if (at == std::string_view::npos) break;
+      cpBase += codePointCount(window.substr(scanned, at - scanned));
+      scanned = at;
+      out.ranges.emplace_back(cpBase + shift, cpBase + shift + termLength);
+      // Resume one character after this occurrence's start, so overlaps are found.
+      from = at + sequenceLength(static_cast<unsigned char>(window[at]));
+    }
+  }
+  std::stable_sort(out.ranges.begin(), out.ranges.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+}  // namespace tessaron::store

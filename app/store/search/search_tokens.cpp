@@ -1,0 +1,66 @@
+#include "app/store/search/search_tokens.h"
+
+#include <unordered_set>
+
+namespace tessaron::store {
+
+std::string tokenText(const TokenView& token) {
+  std::string out;
+  switch (token.kind) {
+    case TokenView::Kind::CjkChar:
+      appendUtf8(out, token.first);
+      break;
+    case TokenView::Kind::CjkPair:
+      appendUtf8(out, token.first);
+      appendUtf8(out, token.second);
+      break;
+    case TokenView::Kind::Word:
+      out.assign(token.word);
+      break;
+  }
+  return out;
+}
+
+std::vector<std::string> indexTokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  std::unordered_set<std::string> seen;
+  TokenScratch scratch;
+  scanIndexTokens(text, scratch, [&](const TokenView& t) {
+    std::string s = tokenText(t);
+    if (seen.insert(s).second) tokens.push_back(std::move(s));
+  });
+  return tokens;
+}
+
+bool isAllCjk(std::string_view loweredTerm) noexcept {
+  if (loweredTerm.empty()) return false;
+  const char* p = loweredTerm.data();
+  const char* end = p + loweredTerm.size();
+  while (p < end) {
+    if (!isCjk(decodeUtf8(p, end))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> queryTokens(std::string_view term) {
+  const std::string lower = toLowerUtf8(term);
+  if (!isAllCjk(lower)) return indexTokens(lower);
+  std::u32string cps;
+  const char* p = lower.data();
+  const char* end = p + lower.size();
+  while (p < end) cps.push_back(decodeUtf8(p, end));
+  std::vector<std::string> tokens;
+  if (cps.size() == 1) {
+    tokens.push_back(lower);
+    return tokens;
+  }
+  for (std::size_t i = 1; i < cps.size(); ++i) {
+    std::string pair;
+    appendUtf8(pair, cps[i - 1]);
+    appendUtf8(pair, cps[i]);
+    tokens.push_back(std::move(pair));
+  }
+  return tokens;
+}
+
+}  // namespace tessaron::store
