@@ -70,7 +70,6 @@ int main(int argc, char** argv) try {
     if (std::system(cat.c_str()) != 0) throw std::runtime_error("cat failed");
     catMs.push_back(msSince(t0));
 
-    tessaron::store::clearPageCache();
     tessaron::api::RuntimeOptions options;
     options.dataDir = dir + "/data";
     options.library = library;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 #include "app/core/command_error.h"
@@ -55,7 +56,7 @@ bool isInterfaceAddress(const std::string& path) {
 
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json; charset=utf-8");
+  res.set_content(api::dumpSafe(body), "application/json; charset=utf-8");
 }
 
 // One subscriber of the event stream: a bounded queue filled by the event bus.
@@ -77,6 +78,9 @@ struct LoopbackServer::Impl {
   std::mutex queuesMutex;
   std::vector<std::shared_ptr<EventQueue>> queues;
   std::uint64_t subscription = 0;
+  std::mutex busyMutex;
+  std::condition_variable idle;
+  int busy = 0;
 
   Impl(api::Runtime& r, ServerOptions o, std::string t) : runtime(r), options(std::move(o)), token(std::move(t)) {}
 
@@ -144,19 +148,18 @@ struct LoopbackServer::Impl {
       sendJson(res, 400, {{"error", {{"name", "BadRequest"}, {"message", "malformed request: expected JSON {command, args}"}}}});
       return;
     }
-    const auto command = body["command"].get<std::string>();
-    Json args = body.contains("args") ? body["args"] : Json::object();
-    try {
-      auto result = runtime.submit(command, std::move(args)).get();
-      sendJson(res, 200, {{"result", result}});
-    } catch (const core::CommandError& e) {
-      int status = 422;
-      if (e.name() == "NotFound") status = 404;
-      if (e.name() == "BadRequest") status = 400;
-      sendJson(res, status, {{"error", e.toJson()}});
-    } catch (const std::exception& e) {
-      sendJson(res, 500, {{"error", core::errorEnvelope(e)}});
+    Json args = body.contains("args") ? std::move(body["args"]) : Json::object();
+    {
+      std::lock_guard lock(busyMutex);
+      ++busy;
     }
+    const api::Reply reply = runtime.dispatchOnPool(body["command"].get<std::string>(), std::move(args));
+    {
+      std::lock_guard lock(busyMutex);
+      if (--busy == 0) idle.notify_all();
+    }
+    res.status = reply.status;
+    res.set_content(api::replyText(reply), "application/json; charset=utf-8");
   }
 
   void events(const httplib::Request& req, httplib::Response& res) {
@@ -191,7 +194,7 @@ struct LoopbackServer::Impl {
   }
 
   void broadcast(const std::string& name, const Json& payload) {
-    const std::string frame = "event: " + name + "\ndata: " + payload.dump() + "\n\n";
+    const std::string frame = "event: " + name + "\ndata: " + api::dumpSafe(payload) + "\n\n";
     std::lock_guard lock(queuesMutex);
     for (auto& q : queues) {
       std::lock_guard qlock(q->mutex);
@@ -214,6 +217,14 @@ LoopbackServer::LoopbackServer(api::Runtime& runtime, ServerOptions options, std
     : impl_(std::make_unique<Impl>(runtime, std::move(options), std::move(token))) {
   auto* impl = impl_.get();
   impl->server.set_payload_max_length(64 * 1024 * 1024);
+  // A reply written in two pieces must not wait for the client's delayed acknowledgement,
+  // and a page keeps its connections for its whole life rather than reconnecting every
+  // few requests.
+  impl->server.set_tcp_nodelay(true);
+  impl->server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+  impl->server.set_keep_alive_timeout(120);
+  // Each open connection (kept-alive requests, the event stream) holds a thread.
+  impl->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   impl->server.Post("/invoke", [impl](const httplib::Request& req, httplib::Response& res) { impl->invoke(req, res); });
   impl->server.Get("/events", [impl](const httplib::Request& req, httplib::Response& res) { impl->events(req, res); });
   impl->server.Get(R"(/.*)", [impl](const httplib::Request& req, httplib::Response& res) { impl->serveAsset(req, res); });
@@ -241,6 +252,11 @@ void LoopbackServer::listen() { impl_->server.listen_after_bind(); }
 void LoopbackServer::stop() {
   impl_->closeQueues();
   impl_->server.stop();
+}
+
+bool LoopbackServer::waitUntilIdle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(impl_->busyMutex);
+  return impl_->idle.wait_for(lock, limit, [this] { return impl_->busy == 0; });
 }
 
 std::string newLaunchToken() {

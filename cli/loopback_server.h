@@ -3,6 +3,7 @@
 // Every API request must carry the per-launch token (header X-Tessaron-Token, or the
 // cookie set when the page was opened with ?token=); requests naming another Host are
 // refused (DNS rebinding) and so are cross-origin ones.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +28,10 @@ class LoopbackServer {
   int bind();
   // Serves until stop() is called.
   void listen();
+  // Stops accepting requests and ends the event streams; requests being handled go on.
   void stop();
+  // Waits until no command is being handled, at most `limit`; false when time ran out.
+  bool waitUntilIdle(std::chrono::milliseconds limit);
 
  private:
   struct Impl;

@@ -1,22 +1,24 @@
 // tessaron — the command-line front end: browser mode (`serve`) and scripting (`invoke`).
 #include <CLI/CLI.hpp>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <thread>
 
-#include "app/core/command_error.h"
+#include "app/api/build_command_table.h"
+#include "app/api/catalogue.h"
 #include "app/api/runtime.h"
+#include "app/core/command_error.h"
 #include "app/keys/libsecret_credential_store.h"
 #include "cli/loopback_server.h"
 
 namespace {
-
-tessaron::cli::LoopbackServer* activeServer = nullptr;
-
-void onSignal(int) {
-  if (activeServer) activeServer->stop();
-}
 
 // The system's credential store. Connecting is deferred to the first secret command, so a
 // machine without a Secret Service still starts; those commands then fail with the reason.
@@ -51,6 +53,13 @@ int runInvoke(const tessaron::api::RuntimeOptions& options, const std::string& c
 }
 
 int runServe(const tessaron::api::RuntimeOptions& options, int port, const std::string& serviceUrl) {
+  // SIGINT and SIGTERM are taken by this thread alone (every thread started below
+  // inherits the blocked mask), so stopping is ordinary code, not a signal handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
     tessaron::api::Runtime runtime(options);
     const auto token = tessaron::cli::newLaunchToken();
@@ -58,12 +67,15 @@ int runServe(const tessaron::api::RuntimeOptions& options, int port, const std::
     const int bound = server.bind();
     // First line of stdout: the URL to open (scripts and tests read it).
     std::cout << "http://127.0.0.1:" << bound << "/?token=" << token << std::endl;
-    activeServer = &server;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    server.listen();
-    activeServer = nullptr;
-    return 0;
+    std::thread listener([&server] { server.listen(); });
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    // There is no shutdown work: every write is durable when its command returns. Commands
+    // still running may finish; connections a browser keeps open are not waited for.
+    server.stop();
+    server.waitUntilIdle(std::chrono::seconds(30));
+    std::cout.flush();
+    std::_Exit(0);
   } catch (const std::exception& e) {
     std::cerr << "tessaron serve: " << e.what() << "\n";
     return 1;
@@ -97,17 +109,21 @@ int main(int argc, char** argv) {
   serve->add_option("--library", library, "Act on this library folder, without sign-in");
   serve->add_flag("--memory", memory, "Keep everything in memory");
 
-  auto* list = app.add_subcommand("commands", "List every command name");
+  auto* list = app.add_subcommand("commands", "List every command name (--json: the whole catalogue)");
+  bool listJson = false;
+  list->add_flag("--json", listJson, "Print the catalogue with argument and result shapes as JSON");
 
   CLI11_PARSE(app, argc, argv);
   const auto options = runtimeOptions(dataDir, library, memory);
   if (*invoke) return runInvoke(options, command, argsText);
   if (*serve) return runServe(options, port, serviceUrl);
   if (*list) {
-    auto listOptions = options;
-    listOptions.memory = true;
-    tessaron::api::Runtime runtime(listOptions);
-    for (const auto& name : runtime.commands().names()) std::cout << name << "\n";
+    const auto table = tessaron::api::buildCommandTable();
+    if (listJson) {
+      std::cout << tessaron::api::catalogueJson(table).dump(2) << "\n";
+    } else {
+      for (const auto& name : table.names()) std::cout << name << "\n";
+    }
     return 0;
   }
   return 0;

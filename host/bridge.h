@@ -2,12 +2,11 @@
 // The object the interface talks to over the web channel. The page-side script turns it
 // into window.tessaronBridge = {invoke(command, argsJson) → Promise<replyJson>, onEvent}.
 //
-// invoke() returns at once: the command runs on the bridge's worker threads and its
-// reply comes back as replied(id, json) with json = {"result": ...} or {"error": {...}}.
+// invoke() returns at once: the command runs on the core's worker pool and its reply
+// comes back as replied(id, json) with json = {"result": ...} or {"error": {...}}.
 // Events of the core are forwarded as eventPublished(name, payloadJson).
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <cstdint>
 #include <memory>
@@ -27,9 +26,6 @@ class Bridge final : public QObject {
 
   Q_INVOKABLE void invoke(double id, const QString& command, const QString& argsJson);
 
-  // Runs one command on the calling thread and answers the reply JSON text.
-  static std::string dispatch(api::Runtime& runtime, const std::string& command, const std::string& argsJson);
-
  signals:
   void replied(double id, const QString& replyJson);
   void eventPublished(const QString& name, const QString& payloadJson);
@@ -37,7 +33,6 @@ class Bridge final : public QObject {
  private:
   struct Relay;
   api::Runtime& runtime_;
-  QThreadPool pool_;
   std::shared_ptr<Relay> relay_;
   std::uint64_t subscription_ = 0;
 };

@@ -1,20 +1,17 @@
 #include "host/desktop_app.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QProcess>
 #include <QWebEngineProfile>
 
 #include "app/keys/credential_store.h"
 #include "app/keys/libsecret_credential_store.h"
 #include "host/asset_scheme.h"
 #include "host/bridge.h"
-#include "host/file_scope.h"
 #include "host/gui_thread.h"
 #include "host/legal_windows.h"
 #include "host/main_window.h"
 #include "host/opener.h"
 #include "host/qt_dialogs.h"
+#include "host/qt_platform.h"
 #include "host/qtkeychain_credential_store.h"
 
 namespace tessaron::host {
@@ -31,21 +28,12 @@ std::unique_ptr<keys::CredentialStore> platformCredentialStore() {
 #endif
 }
 
-void restartApplication() {
-  onGuiThread([] {
-    const auto args = QCoreApplication::arguments().mid(1);
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), args))
-      throw std::runtime_error("could not start a new instance");
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-  });
-}
-
 }  // namespace
 
 DesktopApp::DesktopApp(const DesktopOptions& options)
     : dataDir_(options.dataDir.empty() ? api::defaultDataDir() : options.dataDir) {
-  // 1. Host services: file access, dialogs, updater, opener, process control.
-  scope_ = std::make_unique<FileScope>(defaultScopeRoots(dataDir_));
+  // 1. Host services: dialogs, updater, opener, process control (file access and its
+  //    scope belong to the core, the same in every front end).
   fs::Dialogs* dialogs = options.dialogs;
   if (dialogs == nullptr) dialogs = (ownDialogs_ = std::make_unique<QtDialogs>()).get();
   updater_ = updaterConfigFor(options.serviceUrl.toStdString());
@@ -54,20 +42,17 @@ DesktopApp::DesktopApp(const DesktopOptions& options)
   keys::CredentialStore* credentials = options.credentials;
   if (credentials == nullptr) credentials = (ownCredentials_ = platformCredentialStore()).get();
 
-  services_.appDataDir = dataDir_;
-  services_.scope = scope_.get();
-  services_.opener = opener;
-  services_.restart = restartApplication;
-  services_.openLegalWindow = [this](const std::string& label, const std::string& url, const std::string& title) {
-    onGuiThread([&] { legal_->open(label, url, title); });
-  };
+  platform_ = std::make_unique<QtPlatform>(
+      *opener, [this](const std::string& label, const std::string& url, const std::string& title) {
+        onGuiThread([&] { legal_->open(label, url, title); });
+      });
 
-  // 2. The core, with the host's own commands next to the shared ones.
+  // 2. The core.
   api::RuntimeOptions ro;
   ro.dataDir = dataDir_;
   ro.dialogs = dialogs;
   ro.credentials = credentials;
-  ro.extraCommands = [this](core::CommandTable& table) { registerHostCommands(table, services_); };
+  ro.platform = platform_.get();
   runtime_ = std::make_unique<api::Runtime>(ro);
 
   // The web view's own storage (the interface's local storage) lives in the data folder.

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "app/api/runtime.h"
-#include "host/host_commands.h"
 #include "host/updater.h"
 
 class QWebEngineProfile;
 
 namespace tessaron::fs {
 class Dialogs;
+class FileScope;
 }
 namespace tessaron::keys {
 class CredentialStore;
@@ -25,10 +25,10 @@ namespace tessaron::host {
 
 class AssetSchemeHandler;
 class Bridge;
-class FileScope;
 class LegalWindows;
 class MainWindow;
 class Opener;
+class QtPlatform;
 
 struct DesktopOptions {
   std::string dataDir;  // empty: the per-user application data folder
@@ -51,18 +51,17 @@ class DesktopApp {
 
   api::Runtime& runtime() { return *runtime_; }
   MainWindow& window() { return *window_; }
-  FileScope& scope() { return *scope_; }
+  fs::FileScope& scope() { return runtime_->scope(); }
   LegalWindows& legalWindows() { return *legal_; }
   const UpdaterConfig& updaterConfig() const { return updater_; }
 
  private:
   std::string dataDir_;
-  std::unique_ptr<FileScope> scope_;
   std::unique_ptr<fs::Dialogs> ownDialogs_;
   UpdaterConfig updater_;
   std::unique_ptr<Opener> ownOpener_;
   std::unique_ptr<keys::CredentialStore> ownCredentials_;
-  HostServices services_;
+  std::unique_ptr<QtPlatform> platform_;
   std::unique_ptr<api::Runtime> runtime_;
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<AssetSchemeHandler> assets_;

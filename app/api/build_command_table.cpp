@@ -2,8 +2,10 @@
 #include "app/api/build_command_table.h"
 #include "app/content/content_commands.h"
 #include "app/fs/fs_commands.h"
+#include "app/fs/host_file_commands.h"
 #include "app/keys/keys_commands.h"
 #include "app/shell/boot_state_commands.h"
+#include "app/shell/platform_commands.h"
 #include "app/store/manifest.h"
 #include "app/store/search/search_commands.h"
 #include "app/store/store_commands.h"
@@ -26,8 +28,10 @@ CommandTable buildCommandTable() {
   registerApiCommands(table);
   content::registerContentCommands(table);
   fs::registerFsCommands(table, manifestHooksFor);
+  fs::registerHostFileCommands(table);
   keys::registerKeysCommands(table);
   shell::registerBootStateCommands(table);
+  shell::registerPlatformCommands(table);
   store::registerStoreCommands(table);
   store::registerSearchCommands(table);
   return table;

@@ -29,8 +29,16 @@ TEST(CommandTable, ErrorEnvelopes) {
     Json envelope;
   } cases[] = {
       {"no.such", Json::object(), {{"name", "NotFound"}, {"message", "unknown command: no.such"}, {"status", 404}}},
-      {"fs.fsReadText", Json::object(), {{"name", "BadRequest"}, {"message", "missing argument: path"}, {"status", 400}}},
-      {"fs.fsReadText", {{"path", 5}}, {{"name", "BadRequest"}, {"message", "argument must be a string: path"}, {"status", 400}}},
+      {"fs.fsReadText", Json::object(),
+       {{"name", "BadRequest"}, {"message", "bad arguments for fs.fsReadText: path: required"}, {"status", 400}}},
+      {"fs.fsReadText", {{"path", 5}},
+       {{"name", "BadRequest"}, {"message", "bad arguments for fs.fsReadText: path: expected a path, got number"}, {"status", 400}}},
+      {"store.typeDisplay", {{"type", "note"}, {"primary", "yes"}},
+       {{"name", "BadRequest"}, {"message", "bad arguments for store.typeDisplay: primary: expected a boolean, got string"}, {"status", 400}}},
+      {"store.addAnnotation", {{"pageId", "p"}, {"kind", "rumour"}, {"text", "t"}},
+       {{"name", "BadRequest"},
+        {"message", "bad arguments for store.addAnnotation: kind: expected one of \"outdated\", \"conflict\", \"note\""},
+        {"status", 400}}},
   };
   for (const auto& c : cases) {
     try {
@@ -47,8 +55,8 @@ TEST(CommandTable, ErrorEnvelopes) {
 
 TEST(CommandTable, DuplicateNamesAreAProgrammingError) {
   CommandTable t;
-  t.add("a.b", [](Context&, const Json&) { return Json(1); });
-  EXPECT_THROW(t.add("a.b", [](Context&, const Json&) { return Json(2); }), std::logic_error);
+  t.add({"a.b", "one", object({}), integer()}, [](Context&, const Json&) { return Json(1); });
+  EXPECT_THROW(t.add({"a.b", "two", object({}), integer()}, [](Context&, const Json&) { return Json(2); }), std::logic_error);
 }
 
 TEST(Runtime, SubmitRunsOnThePoolAndCarriesErrors) {
@@ -60,9 +68,10 @@ TEST(Runtime, SubmitRunsOnThePoolAndCarriesErrors) {
   auto bad = runtime.submit("no.such", Json::object());
   EXPECT_THROW(bad.get(), CommandError);
   // The in-memory mode keeps files in the fallback store.
-  runtime.invoke("fs.fsWriteText", {{"path", "/lib/pages/x.json"}, {"text", "{}"}});
-  EXPECT_EQ(runtime.invoke("fs.fsListFiles", {{"path", "/lib/pages"}}), Json::array({"x.json"}));
-  EXPECT_EQ(runtime.invoke("fs.fsReadText", {{"path", "/lib/pages/missing.json"}}), Json(nullptr));
+  const auto lib = runtime.invoke("fs.getActiveLibraryPath", Json::object()).get<std::string>();
+  runtime.invoke("fs.fsWriteText", {{"path", lib + "/pages/x.json"}, {"text", "{}"}});
+  EXPECT_EQ(runtime.invoke("fs.fsListFiles", {{"path", lib + "/pages"}}), Json::array({"x.json"}));
+  EXPECT_EQ(runtime.invoke("fs.fsReadText", {{"path", lib + "/pages/missing.json"}}), Json(nullptr));
 }
 
 TEST(Jobs, ReportProgressFinishAndCancel) {

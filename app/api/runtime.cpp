@@ -3,18 +3,22 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/api/build_command_table.h"
 #include "app/core/clock.h"
 #include "app/core/command_error.h"
-#include "app/api/build_command_table.h"
 #include "app/core/event_bus.h"
 #include "app/core/jobs.h"
 #include "app/core/random.h"
+#include "app/core/version.h"
 #include "app/core/worker_pool.h"
 #include "app/fs/disk_file_system.h"
 #include "app/fs/fallback_file_system.h"
+#include "app/fs/file_scope.h"
+#include "app/fs/granting_dialogs.h"
 #include "app/fs/key_value_store.h"
-#include "app/fs/library_locks.h"
 #include "app/fs/library_location.h"
+#include "app/fs/library_locks.h"
+#include "app/fs/scoped_file_system.h"
 
 namespace tessaron::api {
 
@@ -37,6 +41,9 @@ struct Runtime::Parts {
   std::unique_ptr<fs::KeyValueStore> kv;
   std::unique_ptr<fs::FileSystem> files;
   std::unique_ptr<fs::LibraryLocation> location;
+  std::unique_ptr<fs::FileScope> scope;
+  std::unique_ptr<fs::ScopedFileSystem> callerFiles;
+  std::unique_ptr<fs::GrantingDialogs> dialogs;
   fs::LibraryLocks locks;
   EventBus events;
   std::unique_ptr<WorkerPool> pool;
@@ -57,12 +64,25 @@ Runtime::Runtime(const RuntimeOptions& options) : parts_(std::make_unique<Parts>
   p.location = std::make_unique<fs::LibraryLocation>(*p.kv, p.dataDir, !options.memory);
   if (options.library) p.location->setLibraryOverride(*options.library);
   p.location->initCachedLibraryPath();
+
+  // Every path a caller names is checked against this scope, in every front end.
+  auto roots = fs::defaultScopeRoots(p.dataDir);
+  if (options.memory) roots.readWrite.emplace_back(fs::kInMemoryRoot);
+  p.scope = std::make_unique<fs::FileScope>(std::move(roots), [location = p.location.get()] {
+    return location->getActiveLibraryPath();
+  });
+  p.callerFiles = std::make_unique<fs::ScopedFileSystem>(*p.files, *p.scope);
+  if (options.dialogs) p.dialogs = std::make_unique<fs::GrantingDialogs>(*options.dialogs, *p.scope);
+
   p.pool = std::make_unique<WorkerPool>(options.workerThreads);
   p.jobs = std::make_unique<JobManager>(p.events, *p.pool);
   p.context = std::make_unique<Context>(Context{*p.files, *p.kv, *p.location, p.locks, p.clock, p.random, p.events,
-                                                *p.jobs, options.dialogs, options.credentials, !options.memory});
+                                                *p.jobs, p.dialogs.get(), options.credentials, !options.memory});
+  p.context->callerFiles = p.callerFiles.get();
+  p.context->checkPath = [scope = p.scope.get()](const std::string& path, PathAccess access) { scope->require(path, access); };
+  p.context->platform = options.platform;
   p.commands = buildCommandTable();
-  if (options.extraCommands) options.extraCommands(p.commands);
+  p.commands.setCheckResults(options.checkResults);
 }
 
 Runtime::~Runtime() {
@@ -73,6 +93,7 @@ Runtime::~Runtime() {
 Context& Runtime::context() { return *parts_->context; }
 const CommandTable& Runtime::commands() const { return parts_->commands; }
 const std::string& Runtime::dataDir() const { return parts_->dataDir; }
+fs::FileScope& Runtime::scope() { return *parts_->scope; }
 
 Json Runtime::invoke(const std::string& name, const Json& args) {
   return parts_->commands.invoke(*parts_->context, name, args);
@@ -89,6 +110,21 @@ std::future<Json> Runtime::submit(const std::string& name, Json args) {
     }
   });
   return future;
+}
+
+void Runtime::dispatchAsync(std::string command, std::string argsJson, std::function<void(Reply)> done) {
+  parts_->pool->submit([this, command = std::move(command), argsJson = std::move(argsJson), done = std::move(done)] {
+    done(dispatchText(parts_->commands, *parts_->context, command, argsJson));
+  });
+}
+
+Reply Runtime::dispatchOnPool(std::string command, Json args) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto future = promise->get_future();
+  parts_->pool->submit([this, promise, command = std::move(command), args = std::move(args)] {
+    promise->set_value(dispatch(parts_->commands, *parts_->context, command, args));
+  });
+  return future.get();
 }
 
 std::string defaultDataDir() {

@@ -1,15 +1,21 @@
 #pragma once
-// Assembles the core for a front end: seams, stores, the command table and the worker
-// pool. The CLI, the browser-mode server and the desktop host each own one Runtime.
+// Assembles the core for a front end: seams, stores, the file-access scope, the command
+// table and the worker pool. The CLI, the browser-mode server and the desktop host each
+// own one Runtime.
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/api/dispatch.h"
 #include "app/core/command_table.h"
 #include "app/core/context.h"
 #include "app/core/json.h"
+
+namespace tessaron::fs {
+class FileScope;
+}
 
 namespace tessaron::api {
 
@@ -23,8 +29,15 @@ struct RuntimeOptions {
   unsigned workerThreads = 4;
   fs::Dialogs* dialogs = nullptr;
   keys::CredentialStore* credentials = nullptr;
-  // Lets a front end add its own commands (the desktop host's) before the table is frozen.
-  std::function<void(core::CommandTable&)> extraCommands;
+  core::Platform* platform = nullptr;
+  // Check every command result against its declaration (on in test builds by default).
+  bool checkResults = kCheckResultsByDefault;
+
+#ifdef TESSARON_CHECK_RESULTS
+  static constexpr bool kCheckResultsByDefault = true;
+#else
+  static constexpr bool kCheckResultsByDefault = false;
+#endif
 };
 
 class Runtime {
@@ -38,11 +51,18 @@ class Runtime {
   core::Context& context();
   const core::CommandTable& commands() const;
   const std::string& dataDir() const;
+  fs::FileScope& scope();
 
   // Runs a command on the calling thread.
   Json invoke(const std::string& name, const Json& args);
   // Runs a command on the worker pool; the future carries the result or the exception.
   std::future<Json> submit(const std::string& name, Json args);
+  // The front ends' path: parses the argument text, runs the command on the worker pool
+  // and hands the reply to `done` on a worker thread.
+  void dispatchAsync(std::string command, std::string argsJson, std::function<void(Reply)> done);
+  // The same with parsed arguments, waiting for the reply (for transports whose own
+  // threads wait anyway).
+  Reply dispatchOnPool(std::string command, Json args);
 
  private:
   struct Parts;
@@ -51,6 +71,5 @@ class Runtime {
 
 // The per-user application data folder: $XDG_DATA_HOME (or ~/.local/share) / identifier.
 std::string defaultDataDir();
-inline constexpr const char* kAppIdentifier = "app.tessaron.rizedov";
 
 }  // namespace tessaron::api

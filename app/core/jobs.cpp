@@ -1,11 +1,12 @@
 #include "app/core/jobs.h"
 
 #include "app/core/command_error.h"
+#include "app/core/events.h"
 
 namespace tessaron::core {
 
 void JobHandle::progress(const std::string& stage, double done, double total, const std::string& message) {
-  events_.publish("job", Json{{"jobId", id_}, {"kind", kind_}, {"stage", stage}, {"done", done}, {"total", total},
+  events_.publish(kJobEvent, Json{{"jobId", id_}, {"kind", kind_}, {"stage", stage}, {"done", done}, {"total", total},
                               {"message", message}});
 }
 
@@ -44,7 +45,7 @@ std::string JobManager::start(const std::string& kind, Work work) {
     Json event{{"jobId", handle->id()}, {"kind", handle->kind()}, {"stage", stage}, {"done", 1}, {"total", 1},
                {"message", ""}};
     if (status.contains("error")) event["error"] = status["error"];
-    events_.publish("job", event);
+    events_.publish(kJobEvent, event);
   });
   return id;
 }

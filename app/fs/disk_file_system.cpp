@@ -1,6 +1,7 @@
 #include "app/fs/disk_file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -9,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +37,37 @@ void refuseSentinel(const std::string& path) {
 }
 
 std::atomic<unsigned> tempCounter{0};
+
+constexpr const char* kTempInfix = ".tmp-";
+
+// The rename is a change of the folder: until the folder is flushed, a power cut can
+// bring back the old file (or none) although the write reported success.
+void syncFolder(const std::string& folder, const std::string& forPath) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) failWith("write", forPath, std::strerror(errno));
+  // Some file systems cannot flush a folder (EINVAL); their renames are as durable as
+  // they get.
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    const std::string why = std::strerror(errno);
+    ::close(fd);
+    failWith("write", forPath, why);
+  }
+  ::close(fd);
+}
+
+// The writer's process id of "<name>.tmp-<pid>-<n>", or 0 when the name is not such a file.
+pid_t tempFileWriter(const std::string& name) {
+  const auto at = name.rfind(kTempInfix);
+  if (at == std::string::npos || at == 0) return 0;
+  std::size_t i = at + std::strlen(kTempInfix);
+  long long pid = 0;
+  std::size_t digits = 0;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10; ++i, ++digits) pid = pid * 10 + (name[i] - '0');
+  if (digits == 0 || i >= name.size() || name[i] != '-' || i + 1 >= name.size()) return 0;
+  for (++i; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return 0;
+  return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
 
 #if defined(__linux__)
 // File systems whose every change goes through this machine's kernel, so its change
@@ -173,7 +206,7 @@ std::optional<std::string> DiskFileSystem::readText(const std::string& path) {
 void DiskFileSystem::writeDurably(const std::string& path, const char* data, std::size_t size) {
   refuseSentinel(path);
   ensureDir(parentDir(path));
-  const std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter.fetch_add(1));
+  const std::string tmp = path + kTempInfix + std::to_string(::getpid()) + "-" + std::to_string(tempCounter.fetch_add(1));
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) failWith("write", path, std::strerror(errno));
   std::size_t written = 0;
@@ -198,6 +231,7 @@ void DiskFileSystem::writeDurably(const std::string& path, const char* data, std
     ::unlink(tmp.c_str());
     failWith("write", path, why);
   }
+  syncFolder(parentDir(path), path);
 }
 
 void DiskFileSystem::writeText(const std::string& path, const std::string& text) {
@@ -206,6 +240,26 @@ void DiskFileSystem::writeText(const std::string& path, const std::string& text)
 
 void DiskFileSystem::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   writeDurably(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::size_t DiskFileSystem::sweepInterruptedWrites(const std::string& folder) {
+  // A write takes well under this; an older temporary file is a leftover even when its
+  // writer's process id has since been reused by a running program.
+  constexpr std::int64_t kAbandonedAfterNs = 3600LL * 1000000000LL;
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+  std::size_t removed = 0;
+  for (const auto& name : listFiles(folder)) {
+    const pid_t writer = tempFileWriter(name);
+    if (writer == 0) continue;
+    const std::string path = joinPath(folder, name);
+    const auto st = stat(path);
+    if (!st || !st->isFile) continue;
+    const bool writerGone = writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH;
+    if (!writerGone && now - st->mtimeNs < kAbandonedAfterNs) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 std::optional<std::vector<std::uint8_t>> DiskFileSystem::readBytes(const std::string& path) {
@@ -260,6 +314,7 @@ std::optional<FileStat> DiskFileSystem::stat(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   FileStat out;
   out.isFile = S_ISREG(st.st_mode);
+  out.isDirectory = S_ISDIR(st.st_mode);
   out.size = out.isFile ? static_cast<std::uint64_t>(st.st_size) : 0;
   out.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   return out;

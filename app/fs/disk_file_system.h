@@ -4,8 +4,10 @@
 namespace tessaron::fs {
 
 // The real disk. Writes are durable: the text goes to a temporary file in the same
-// folder, is flushed to the device, and is renamed over the target, so a crash never
-// leaves a half-written file. Paths under the "/__tessaron_" sentinel roots (used when
+// folder ("<name>.tmp-<pid>-<n>"), is flushed to the device, renamed over the target,
+// and the folder is flushed so the rename itself survives a power cut. A crash never
+// leaves a half-written file; at worst a temporary file, which sweepInterruptedWrites
+// removes. Paths under the "/__tessaron_" sentinel roots (used when
 // no account is signed in) are refused for writing.
 class DiskFileSystem final : public FileSystem {
  public:
@@ -20,6 +22,7 @@ class DiskFileSystem final : public FileSystem {
   bool exists(const std::string& path) override;
   // Kernel change notification on local file systems (Linux); nullptr elsewhere.
   std::unique_ptr<FolderWatch> watchFolder(const std::string& path) override;
+  std::size_t sweepInterruptedWrites(const std::string& folder) override;
   std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path) override;
   void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
 

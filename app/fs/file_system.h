@@ -20,6 +20,7 @@ namespace tessaron::fs {
 struct FileStat {
   std::uint64_t size = 0;
   bool isFile = false;
+  bool isDirectory = false;
   // Modification time in nanoseconds (0 when unknown); caches validate by size+mtime.
   std::int64_t mtimeNs = 0;
 };
@@ -63,6 +64,15 @@ class FileSystem {
   virtual std::unique_ptr<FolderWatch> watchFolder(const std::string& path) {
     (void)path;
     return nullptr;
+  }
+
+  // Removes the temporary files an interrupted durable write left directly inside
+  // `folder` (the writer was killed between creating and renaming them); returns how
+  // many. Files of a write still in progress are left alone. Back ends without such
+  // files do nothing.
+  virtual std::size_t sweepInterruptedWrites(const std::string& folder) {
+    (void)folder;
+    return 0;
   }
 
   // Byte access for media. The fallback has none and throws.

@@ -19,6 +19,7 @@ class ForwardingFileSystem : public FileSystem {
   std::optional<FileStat> stat(const std::string& p) override { return inner_.stat(p); }
   bool exists(const std::string& p) override { return inner_.exists(p); }
   std::unique_ptr<FolderWatch> watchFolder(const std::string& p) override { return inner_.watchFolder(p); }
+  std::size_t sweepInterruptedWrites(const std::string& p) override { return inner_.sweepInterruptedWrites(p); }
   std::optional<std::vector<std::uint8_t>> readBytes(const std::string& p) override { return inner_.readBytes(p); }
   void writeBytes(const std::string& p, const std::vector<std::uint8_t>& b) override { inner_.writeBytes(p, b); }
 

@@ -7,7 +7,6 @@ namespace tessaron::fs {
 
 namespace {
 const std::string kSettingsPrefix = "tessaron.settings.";
-const std::string kInMemoryRoot = "/__tessaron_in_memory__";
 }  // namespace
 
 LibraryLocation::LibraryLocation(KeyValueStore& kv, std::string appDataDir, bool hostPresent)

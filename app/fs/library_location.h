@@ -12,6 +12,8 @@ namespace tessaron::fs {
 
 inline constexpr const char* kNoAccountLibrary = "/__tessaron_no_account__/library";
 inline constexpr const char* kUninitializedLibrary = "/__tessaron_lib_uninitialized__";
+// Where the in-memory fallback keeps its folders (nothing there is on a disk).
+inline const std::string kInMemoryRoot = "/__tessaron_in_memory__";
 
 class LibraryLocation {
  public:

@@ -37,7 +37,10 @@ auto withEntry(Context& ctx, const char* action, F&& f) {
 }  // namespace
 
 void registerKeysCommands(core::CommandTable& t) {
-  t.add("keys.store_secret", [](Context& c, const Json& a) {
+  using namespace core;
+  using core::string;
+  t.add({"keys.store_secret", "Stores a secret of the allow-list in the credential store",
+         object({req("args", object({req("key", string()), req("value_b64", string())}))}), null()}, [](Context& c, const Json& a) {
     const Json& record = core::requireField(a, "args");
     const auto key = checkedKey(core::requireString(record, "key"));
     const Json& value = core::requireField(record, "value_b64");
@@ -55,13 +58,15 @@ void registerKeysCommands(core::CommandTable& t) {
     return Json(nullptr);
   });
 
-  t.add("keys.load_secret", [](Context& c, const Json& a) {
+  t.add({"keys.load_secret", "A secret of the allow-list from the credential store", object({req("key", string())}),
+         object({req("value_b64", nullable(string()))})}, [](Context& c, const Json& a) {
     const auto key = checkedKey(core::requireString(a, "key"));
     auto value = withEntry(c, "load", [&](CredentialStore& s) { return s.get(kCredentialService, key); });
     return Json{{"value_b64", value ? Json(*value) : Json(nullptr)}};
   });
 
-  t.add("keys.delete_secret", [](Context& c, const Json& a) {
+  t.add({"keys.delete_secret", "Removes a secret of the allow-list from the credential store", object({req("key", string())}),
+         null()}, [](Context& c, const Json& a) {
     const auto key = checkedKey(core::requireString(a, "key"));
     withEntry(c, "delete", [&](CredentialStore& s) {
       s.remove(kCredentialService, key);

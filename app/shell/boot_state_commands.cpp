@@ -5,7 +5,9 @@
 namespace tessaron::shell {
 
 void registerBootStateCommands(core::CommandTable& table) {
-  table.add("shell.getBootState", [](core::Context& ctx, const Json&) {
+  using namespace core;
+  table.add({"shell.getBootState", "Which screen the application starts on", object({}),
+             object({req("state", oneOf({"login", "restore", "ready"}))})}, [](core::Context& ctx, const Json&) {
     const bool ready = ctx.location.libraryPathSetting().has_value() && !ctx.location.currentAccountId();
     return Json{{"state", ready ? "ready" : "login"}};
   });

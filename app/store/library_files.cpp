@@ -1,14 +1,46 @@
 #include "app/store/library_files.h"
 
+#include <mutex>
+#include <set>
+
 #include "app/core/command_error.h"
 #include "app/fs/file_system.h"
 #include "app/fs/library_location.h"
 
 namespace tessaron::store {
 
+namespace {
+
+// Libraries this core has opened; kept in the context's slots.
+struct OpenedLibraries {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+// The first time a core touches a library, the temporary files of writes that a crash
+// or kill interrupted are removed from its folders.
+void sweepOnFirstUse(core::Context& ctx, const std::string& library) {
+  auto& opened = ctx.state->get<OpenedLibraries>();
+  {
+    std::lock_guard lock(opened.mutex);
+    if (!opened.paths.insert(library).second) return;
+  }
+  for (const std::string& folder : {library, pagesDirOf(library), trashDirOf(library), fs::joinPath(library, kMediaDir)}) {
+    try {
+      ctx.files.sweepInterruptedWrites(folder);
+    } catch (const std::exception&) {
+      // A folder that cannot be listed now is listed by the operation itself, which
+      // reports the problem.
+    }
+  }
+}
+
+}  // namespace
+
 std::string libraryOf(core::Context& ctx, const std::optional<std::string>& libraryPath) {
-  if (libraryPath && !libraryPath->empty()) return *libraryPath;
-  return ctx.location.getActiveLibraryPath();
+  std::string library = libraryPath && !libraryPath->empty() ? *libraryPath : ctx.location.getActiveLibraryPath();
+  sweepOnFirstUse(ctx, library);
+  return library;
 }
 
 std::string pagesDirOf(const std::string& library) { return fs::joinPath(library, kPagesDir); }

@@ -52,20 +52,17 @@ FolderSnapshot::Pages& writablePages(FolderCache& cache) {
   return *cache.pages;
 }
 
-struct Registry {
+// The folders one core has scanned; lives in the context's slots, so caches end with the
+// core that filled them.
+struct FolderCaches {
   std::mutex mutex;
-  std::map<std::pair<const fs::FileSystem*, std::string>, std::shared_ptr<FolderCache>> folders;
+  std::map<std::string, std::shared_ptr<FolderCache>> folders;
 };
 
-Registry& registry() {
-  static Registry r;
-  return r;
-}
-
-std::shared_ptr<FolderCache> folderCache(const fs::FileSystem* files, const std::string& folder) {
-  Registry& r = registry();
+std::shared_ptr<FolderCache> folderCache(core::Context& ctx, const std::string& folder) {
+  FolderCaches& r = ctx.state->get<FolderCaches>();
   std::lock_guard lock(r.mutex);
-  auto& slot = r.folders[{files, folder}];
+  auto& slot = r.folders[folder];
   if (!slot) slot = std::make_shared<FolderCache>();
   return slot;
 }
@@ -213,7 +210,7 @@ FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, Folder
 }  // namespace
 
 FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder) {
-  auto cache = folderCache(&ctx.files, folder);
+  auto cache = folderCache(ctx, folder);
   std::lock_guard lock(cache->mutex);
   if (cache->watch) {
     fs::FolderWatch::Changes changes = cache->watch->poll();
@@ -224,15 +221,15 @@ FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder) {
 }
 
 void forgetPageFile(core::Context& ctx, const std::string& path) {
-  auto cache = folderCache(&ctx.files, fs::parentDir(path));
+  auto cache = folderCache(ctx, fs::parentDir(path));
   const auto slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::lock_guard lock(cache->mutex);
   cache->forgotten.insert(name);
 }
 
-void clearPageCache() {
-  Registry& r = registry();
+void clearPageCache(core::Context& ctx) {
+  FolderCaches& r = ctx.state->get<FolderCaches>();
   std::lock_guard lock(r.mutex);
   r.folders.clear();
 }

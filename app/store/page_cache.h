@@ -44,7 +44,7 @@ FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder);
 
 // Marks one file for re-reading; call after writing or removing it.
 void forgetPageFile(core::Context& ctx, const std::string& path);
-// Drops every cached folder and its watch (tests, relocation).
-void clearPageCache();
+// Drops every cached folder of this core and its watch.
+void clearPageCache(core::Context& ctx);
 
 }  // namespace tessaron::store

@@ -109,7 +109,7 @@ TEST(PageCache, SeesChangesMadeBehindItsBack) {
       EXPECT_EQ(listedSlugs(used), c.slugs) << c.name << (watched ? " (watched)" : " (unwatched)");
       // And the slug check sees the same files.
       for (const auto& slug : c.slugs) EXPECT_NE(uniqueSlug(used, slug, f.library(), std::nullopt), slug) << c.name;
-      clearPageCache();
+      clearPageCache(used);
     }
   }
 }

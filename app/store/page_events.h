@@ -1,5 +1,5 @@
 #pragma once
-// The process-wide page-change event "pages-changed" {reason, pageId?}.
+// The page-change event (core::kPagesChanged) {reason, pageId?}.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,8 +8,6 @@
 #include "app/core/context.h"
 
 namespace tessaron::store {
-
-inline constexpr const char* kPagesChangedEvent = "pages-changed";
 
 // reason: "created", "updated", "merged", "group-changed", "soft-deleted", "restored",
 // "purged" or "trash-emptied".

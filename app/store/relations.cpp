@@ -72,14 +72,11 @@ void upsertRelation(core::Context& ctx, Json& record, const std::string& targetI
   list.push_back(std::move(r));
 }
 
-std::mutex& analyzerMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<RelationAnalyzer>& analyzerSlot() {
-  static std::shared_ptr<RelationAnalyzer> slot = std::make_shared<NoRelationAnalyzer>();
-  return slot;
-}
+// The analyser a core uses, kept in its context's slots.
+struct AnalyzerSlot {
+  std::mutex mutex;
+  std::shared_ptr<RelationAnalyzer> analyzer = std::make_shared<NoRelationAnalyzer>();
+};
 
 }  // namespace
 
@@ -240,14 +237,16 @@ void syncManualWikilinkRelations(core::Context& ctx, const Json& page) {
   }
 }
 
-void setRelationAnalyzer(std::shared_ptr<RelationAnalyzer> analyzer) {
-  std::lock_guard lock(analyzerMutex());
-  analyzerSlot() = analyzer ? std::move(analyzer) : std::make_shared<NoRelationAnalyzer>();
+void setRelationAnalyzer(core::Context& ctx, std::shared_ptr<RelationAnalyzer> analyzer) {
+  auto& slot = ctx.state->get<AnalyzerSlot>();
+  std::lock_guard lock(slot.mutex);
+  slot.analyzer = analyzer ? std::move(analyzer) : std::make_shared<NoRelationAnalyzer>();
 }
 
-std::shared_ptr<RelationAnalyzer> relationAnalyzer() {
-  std::lock_guard lock(analyzerMutex());
-  return analyzerSlot();
+std::shared_ptr<RelationAnalyzer> relationAnalyzer(core::Context& ctx) {
+  auto& slot = ctx.state->get<AnalyzerSlot>();
+  std::lock_guard lock(slot.mutex);
+  return slot.analyzer;
 }
 
 Json textKeyPoints(const std::string& text, std::size_t n) {

@@ -47,9 +47,9 @@ class NoRelationAnalyzer final : public RelationAnalyzer {
  public:
   Json analyze(core::Context&, const Json&, const Json&) override { return Json::array(); }
 };
-// The process-wide analyzer used by the command (NoRelationAnalyzer until replaced).
-void setRelationAnalyzer(std::shared_ptr<RelationAnalyzer> analyzer);
-std::shared_ptr<RelationAnalyzer> relationAnalyzer();
+// The analyzer this core's command uses (NoRelationAnalyzer until replaced).
+void setRelationAnalyzer(core::Context& ctx, std::shared_ptr<RelationAnalyzer> analyzer);
+std::shared_ptr<RelationAnalyzer> relationAnalyzer(core::Context& ctx);
 
 // → {ran, added}
 Json ensureRelationsForOrphan(core::Context& ctx, const std::string& pageId, RelationAnalyzer& analyzer);

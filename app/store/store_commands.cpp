@@ -22,12 +22,17 @@
 #include "app/store/pages.h"
 #include "app/store/relations.h"
 #include "app/store/slugs.h"
+#include "app/store/store_types.h"
 #include "app/store/trash.h"
 
 namespace tessaron::store {
 namespace {
 
-using core::Context;
+using namespace core;
+using core::string;
+
+// A library folder named by the caller: only the active library or one the user picked.
+Shape libraryPath() { return path(PathAccess::Write); }
 
 std::optional<std::string> optText(const Json& args, const char* field) {
   if (!args.is_object() || !args.contains(field) || args[field].is_null()) return std::nullopt;
@@ -55,15 +60,15 @@ Json pageArg(Context& ctx, const Json& args) {
 }
 
 void addManifestCommands(core::CommandTable& t) {
-  t.add("store.loadManifest", [](Context& ctx, const Json& a) { return loadManifest(ctx, optText(a, "libraryPath")); });
-  t.add("store.rebuildManifest", [](Context& ctx, const Json& a) {
+  t.add({"store.loadManifest", "The library's manifest; rebuilt when missing, unreadable or of another schema", object({opt("libraryPath", libraryPath())}), named("LibraryManifest")}, [](Context& ctx, const Json& a) { return loadManifest(ctx, optText(a, "libraryPath")); });
+  t.add({"store.rebuildManifest", "Recounts the library and writes a new manifest", object({opt("libraryId", string()), opt("libraryPath", libraryPath())}), named("LibraryManifest")}, [](Context& ctx, const Json& a) {
     return rebuildManifest(ctx, optText(a, "libraryId"), optText(a, "libraryPath"));
   });
-  t.add("store.writeManifest", [](Context& ctx, const Json& a) {
+  t.add({"store.writeManifest", "Writes the manifest file", object({req("manifest", named("LibraryManifest")), opt("libraryPath", libraryPath())}), null()}, [](Context& ctx, const Json& a) {
     writeManifest(ctx, core::requireField(a, "manifest"), optText(a, "libraryPath"));
     return Json(nullptr);
   });
-  t.add("store.bumpManifest", [](Context& ctx, const Json& a) {
+  t.add({"store.bumpManifest", "Applies counter deltas to the manifest (never below 0)", object({opt("libraryPath", libraryPath()), opt("pageDelta", integer()), opt("trashDelta", integer()), opt("groupCountDelta", integer()), opt("relationCountDelta", integer()), opt("trashOldestAt", string())}), named("LibraryManifest")}, [](Context& ctx, const Json& a) {
     ManifestDeltas d;
     d.pageDelta = optInt(a, "pageDelta");
     d.trashDelta = optInt(a, "trashDelta");
@@ -72,152 +77,152 @@ void addManifestCommands(core::CommandTable& t) {
     d.trashOldestAt = optText(a, "trashOldestAt");
     return bumpManifest(ctx, optText(a, "libraryPath"), d);
   });
-  t.add("store.setUserIdHint", [](Context& ctx, const Json& a) {
+  t.add({"store.setUserIdHint", "Remembers the signed-in user's id for manifests", object({req("userId", string())}), null()}, [](Context& ctx, const Json& a) {
     setUserIdHint(ctx, core::requireString(a, "userId"));
     return Json(nullptr);
   });
-  t.add("store.getUserIdHint", [](Context& ctx, const Json&) {
+  t.add({"store.getUserIdHint", "The remembered user id, or null", object({}), nullable(string())}, [](Context& ctx, const Json&) {
     auto v = readUserIdHint(ctx);
     return v ? Json(*v) : Json(nullptr);
   });
 }
 
 void addPageCommands(core::CommandTable& t) {
-  t.add("store.generateUuid", [](Context& ctx, const Json&) { return Json(ctx.random.uuidV4()); });
-  t.add("store.slugFromTitle", [](Context&, const Json& a) { return Json(slugFromTitle(core::requireString(a, "title"))); });
-  t.add("store.uniqueSlug", [](Context& ctx, const Json& a) {
+  t.add({"store.generateUuid", "A new random version 4 UUID", object({}), string()}, [](Context& ctx, const Json&) { return Json(ctx.random.uuidV4()); });
+  t.add({"store.slugFromTitle", "The slug a title gives", object({req("title", string())}), string()}, [](Context&, const Json& a) { return Json(slugFromTitle(core::requireString(a, "title"))); });
+  t.add({"store.uniqueSlug", "A slug for the title not taken by another live page", object({req("title", string()), opt("ignoreId", string()), opt("libraryPath", libraryPath())}), string()}, [](Context& ctx, const Json& a) {
     return Json(uniqueSlug(ctx, core::requireString(a, "title"), libraryArg(ctx, a), optText(a, "ignoreId")));
   });
-  t.add("store.createPage", [](Context& ctx, const Json& a) { return createPage(ctx, a); });
-  t.add("store.readPageById", [](Context& ctx, const Json& a) { return orNull(readPageById(ctx, core::requireString(a, "id"))); });
-  t.add("store.readPageBySlug", [](Context& ctx, const Json& a) { return orNull(readPageBySlug(ctx, core::requireString(a, "slug"))); });
-  t.add("store.findPageBySlug", [](Context& ctx, const Json& a) { return orNull(findPageBySlug(ctx, core::requireString(a, "slug"))); });
-  t.add("store.readTrashPageBySlug",
+  t.add({"store.createPage", "Creates a live page from material and a compile reply", object({req("id", string()), opt("title", string()), opt("html", string()), opt("delta", named("Delta")), opt("llmResponse", any()), opt("groupId", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return createPage(ctx, a); });
+  t.add({"store.readPageById", "A live page by id, or null", object({req("id", string())}), nullable(named("PageRecord"))}, [](Context& ctx, const Json& a) { return orNull(readPageById(ctx, core::requireString(a, "id"))); });
+  t.add({"store.readPageBySlug", "A live page by slug, or null", object({req("slug", string())}), nullable(named("PageRecord"))}, [](Context& ctx, const Json& a) { return orNull(readPageBySlug(ctx, core::requireString(a, "slug"))); });
+  t.add({"store.findPageBySlug", "The listed summary with that slug, or null", object({req("slug", string())}), nullable(named("PageSummary"))}, [](Context& ctx, const Json& a) { return orNull(findPageBySlug(ctx, core::requireString(a, "slug"))); });
+  t.add({"store.readTrashPageBySlug", "A page in the recycle bin by slug, or null", object({req("slug", string())}), nullable(named("PageRecord"))},
         [](Context& ctx, const Json& a) { return orNull(readTrashPageBySlug(ctx, core::requireString(a, "slug"))); });
-  t.add("store.listAllPages", [](Context& ctx, const Json&) { return listAllPages(ctx); });
-  t.add("store.listPages", [](Context& ctx, const Json&) { return listPages(ctx); });
-  t.add("store.excludeTemplates", [](Context&, const Json& a) {
+  t.add({"store.listAllPages", "Summaries of all live pages, newest first", object({}), array(named("PageSummary"))}, [](Context& ctx, const Json&) { return listAllPages(ctx); });
+  t.add({"store.listPages", "Summaries of live pages outside the template group, newest first", object({}), array(named("PageSummary"))}, [](Context& ctx, const Json&) { return listPages(ctx); });
+  t.add({"store.excludeTemplates", "Summaries without the template group's pages", object({req("summaries", array(named("PageSummary"))), opt("templateGroupId", string())}), array(named("PageSummary"))}, [](Context&, const Json& a) {
     return excludeTemplates(core::requireField(a, "summaries"), optText(a, "templateGroupId"));
   });
-  t.add("store.loadGraphPages", [](Context& ctx, const Json&) { return loadGraphPages(ctx); });
-  t.add("store.loadAllPageRecords", [](Context& ctx, const Json&) {
+  t.add({"store.loadGraphPages", "Pages with their relations for the graph, by id", object({}), array(named("GraphPage"))}, [](Context& ctx, const Json&) { return loadGraphPages(ctx); });
+  t.add({"store.loadAllPageRecords", "Every record of pages/ then trash/, normalised", object({}), array(named("PageRecord"))}, [](Context& ctx, const Json&) {
     Json out = Json::array();
     for (auto& r : loadAllPageRecords(ctx)) out.push_back(std::move(r));
     return out;
   });
-  t.add("store.updatePage", [](Context& ctx, const Json& a) { return updatePage(ctx, a); });
-  t.add("store.addAnnotation", [](Context& ctx, const Json& a) { return addAnnotation(ctx, a); });
-  t.add("store.removeAnnotation", [](Context& ctx, const Json& a) { return removeAnnotation(ctx, a); });
-  t.add("store.migratePageFileIfNeeded",
+  t.add({"store.updatePage", "Saves a page's title, body and metadata", object({req("id", string()), opt("title", string()), opt("delta", named("Delta")), opt("tags", array(string())), opt("llmResponse", any())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return updatePage(ctx, a); });
+  t.add({"store.addAnnotation", "Adds an annotation to a page (once per text and source)", object({req("pageId", string()), req("kind", oneOf({"outdated", "conflict", "note"})), req("text", string()), opt("sourcePageId", string()), opt("sourcePageSlug", string()), opt("sourcePageTitle", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return addAnnotation(ctx, a); });
+  t.add({"store.removeAnnotation", "Removes an annotation from a page", object({req("pageId", string()), req("annotationId", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return removeAnnotation(ctx, a); });
+  t.add({"store.migratePageFileIfNeeded", "A parsed page object with defaults filled (no file access)", object({req("page", any())}), named("PageRecord")},
         [](Context& ctx, const Json& a) { return migratePageFileIfNeeded(core::requireField(a, "page"), ctx.clock.nowIso()); });
-  t.add("store.normalizeTypes", [](Context&, const Json& a) {
+  t.add({"store.normalizeTypes", "The known page types of a value, or the fallback", object({opt("value", any()), opt("fallback", any())}), any()}, [](Context&, const Json& a) {
     return normalizeTypes(a.value("value", Json()), a.value("fallback", Json::array()));
   });
-  t.add("store.effectiveTypes", [](Context&, const Json& a) { return effectiveTypes(core::requireField(a, "record")); });
-  t.add("store.typeDisplay", [](Context&, const Json& a) {
+  t.add({"store.effectiveTypes", "A record's page types, or [\"note\"] when it has none", object({req("record", any())}), array(any())}, [](Context&, const Json& a) { return effectiveTypes(core::requireField(a, "record")); });
+  t.add({"store.typeDisplay", "Label and badge style of a page type", object({req("type", string()), opt("primary", boolean())}), object({req("type", string()), req("label", string()), req("colour", string()), req("variant", oneOf({"primary", "secondary"}))})}, [](Context&, const Json& a) {
     return typeDisplay(core::requireString(a, "type"), a.value("primary", false));
   });
 }
 
 void addRelationCommands(core::CommandTable& t) {
-  t.add("store.splitRelationsByThreshold",
+  t.add({"store.splitRelationsByThreshold", "Relation proposals split into automatic and pending by confidence", object({req("relations", array(any()))}), object({req("auto", array(any())), req("pending", array(any()))})},
         [](Context&, const Json& a) { return splitRelationsByThreshold(core::requireField(a, "relations")); });
-  t.add("store.persistRelations", [](Context& ctx, const Json& a) { return persistRelations(ctx, a); });
-  t.add("store.syncManualWikilinkRelations", [](Context& ctx, const Json& a) {
+  t.add({"store.persistRelations", "Stores proposed relations of a page with their inverse twins", object({req("sourceId", string()), opt("sourceTitle", string()), opt("sourceSlug", string()), req("relations", array(any())), opt("relationsSource", string())}), object({req("affectedIds", array(string())), req("unresolved", any())})}, [](Context& ctx, const Json& a) { return persistRelations(ctx, a); });
+  t.add({"store.syncManualWikilinkRelations", "Brings a page's manual wikilink relations in line with its body", object({req("page", any())}), null()}, [](Context& ctx, const Json& a) {
     syncManualWikilinkRelations(ctx, core::requireField(a, "page"));
     return Json(nullptr);
   });
-  t.add("store.ensureRelationsForOrphan", [](Context& ctx, const Json& a) {
-    auto analyzer = relationAnalyzer();
+  t.add({"store.ensureRelationsForOrphan", "Asks for relations of a page that has none (at most every 5 minutes)", object({req("pageId", string())}), object({req("ran", boolean()), req("added", integer())})}, [](Context& ctx, const Json& a) {
+    auto analyzer = relationAnalyzer(ctx);
     return ensureRelationsForOrphan(ctx, core::requireString(a, "pageId"), *analyzer);
   });
-  t.add("store.getRelatedForPage", [](Context& ctx, const Json& a) { return getRelatedForPage(ctx, core::requireString(a, "slug")); });
-  t.add("store.resolveUnresolvedRelation", [](Context& ctx, const Json& a) {
+  t.add({"store.getRelatedForPage", "Relations, merges and unresolved proposals of a page", object({req("slug", string())}), named("RelatedForPage")}, [](Context& ctx, const Json& a) { return getRelatedForPage(ctx, core::requireString(a, "slug")); });
+  t.add({"store.resolveUnresolvedRelation", "Turns an unresolved proposal into a relation to a chosen page", object({req("sourceId", string()), req("targetId", string()), req("unresolvedRelationId", string())}), object({req("affectedIds", array(string()))})}, [](Context& ctx, const Json& a) {
     return resolveUnresolvedRelation(ctx, core::requireString(a, "sourceId"), core::requireString(a, "targetId"),
                                      core::requireString(a, "unresolvedRelationId"));
   });
-  t.add("store.discardUnresolvedRelation", [](Context& ctx, const Json& a) {
+  t.add({"store.discardUnresolvedRelation", "Drops an unresolved proposal", object({req("sourceId", string()), req("unresolvedRelationId", string())}), object({req("affectedIds", array(string()))})}, [](Context& ctx, const Json& a) {
     return discardUnresolvedRelation(ctx, core::requireString(a, "sourceId"), core::requireString(a, "unresolvedRelationId"));
   });
-  t.add("store.confirmRelation", [](Context& ctx, const Json& a) {
+  t.add({"store.confirmRelation", "Confirms a pending relation", object({req("relationId", string())}), null()}, [](Context& ctx, const Json& a) {
     confirmRelation(ctx, core::requireString(a, "relationId"));
     return Json(nullptr);
   });
-  t.add("store.rejectRelation", [](Context& ctx, const Json& a) {
+  t.add({"store.rejectRelation", "Rejects a pending relation", object({req("relationId", string())}), null()}, [](Context& ctx, const Json& a) {
     rejectRelation(ctx, core::requireString(a, "relationId"));
     return Json(nullptr);
   });
-  t.add("store.archivePageToTrash", [](Context& ctx, const Json& a) {
+  t.add({"store.archivePageToTrash", "Moves a record to the recycle bin without counters or events", object({opt("page", any()), opt("pageId", string())}), any()}, [](Context& ctx, const Json& a) {
     return archivePageToTrash(ctx, libraryOf(ctx), pageArg(ctx, a));
   });
-  t.add("store.mergePageInto", [](Context& ctx, const Json& a) {
+  t.add({"store.mergePageInto", "Merges one page into another; the source goes to the recycle bin", object({req("sourcePageId", string()), req("targetPageId", string()), opt("reason", string())}), object({req("source", any()), req("target", any()), req("relationId", string()), req("stages", array(string()))})}, [](Context& ctx, const Json& a) {
     Json stages = Json::array();
     Json out = mergePageInto(ctx, core::requireString(a, "sourcePageId"), core::requireString(a, "targetPageId"),
                              optText(a, "reason"), [&](const std::string& s) { stages.push_back(s); });
     out["stages"] = stages;
     return out;
   });
-  t.add("store.splitPageFromMerge", [](Context& ctx, const Json& a) {
+  t.add({"store.splitPageFromMerge", "Undoes a merge: the absorbed page comes back", object({req("relationId", string())}), object({req("source", any()), req("main", any())})}, [](Context& ctx, const Json& a) {
     return splitPageFromMerge(ctx, core::requireString(a, "relationId"));
   });
-  t.add("store.runLint", [](Context& ctx, const Json&) { return runLint(ctx); });
-  t.add("store.slugSimilarity", [](Context&, const Json& a) {
+  t.add({"store.runLint", "The structural health check of the library", object({}), named("LintReport")}, [](Context& ctx, const Json&) { return runLint(ctx); });
+  t.add({"store.slugSimilarity", "Similarity of two slugs from 0 to 1", object({req("a", string()), req("b", string())}), number()}, [](Context&, const Json& a) {
     return Json(slugSimilarity(core::requireString(a, "a"), core::requireString(a, "b")));
   });
 }
 
 void addGroupCommands(core::CommandTable& t) {
-  t.add("store.readGroups", [](Context& ctx, const Json& a) { return readGroups(ctx, libraryArg(ctx, a)); });
-  t.add("store.writeGroups", [](Context& ctx, const Json& a) {
+  t.add({"store.readGroups", "The stored group list", object({opt("libraryPath", libraryPath())}), array(named("GroupRecord"))}, [](Context& ctx, const Json& a) { return readGroups(ctx, libraryArg(ctx, a)); });
+  t.add({"store.writeGroups", "Writes the group list", object({req("groups", array(any())), opt("libraryPath", libraryPath())}), null()}, [](Context& ctx, const Json& a) {
     writeGroups(ctx, libraryArg(ctx, a), core::requireField(a, "groups"));
     return Json(nullptr);
   });
-  t.add("store.listGroups", [](Context& ctx, const Json& a) { return groupsList(ctx, libraryArg(ctx, a)); });
-  t.add("store.getGroupById", [](Context& ctx, const Json& a) {
+  t.add({"store.listGroups", "The groups of the library", object({opt("libraryPath", libraryPath())}), array(named("GroupRecord"))}, [](Context& ctx, const Json& a) { return groupsList(ctx, libraryArg(ctx, a)); });
+  t.add({"store.getGroupById", "A group by id, or null", object({req("id", string()), opt("libraryPath", libraryPath())}), nullable(named("GroupRecord"))}, [](Context& ctx, const Json& a) {
     return orNull(groupsGetById(ctx, libraryArg(ctx, a), core::requireString(a, "id")));
   });
-  t.add("store.createGroup", [](Context& ctx, const Json& a) {
+  t.add({"store.createGroup", "Creates a group", object({req("name", string()), opt("parentId", string()), opt("libraryPath", libraryPath())}), named("GroupRecord")}, [](Context& ctx, const Json& a) {
     return createGroup(ctx, libraryArg(ctx, a), core::requireString(a, "name"), optText(a, "parentId"));
   });
-  t.add("store.renameGroup", [](Context& ctx, const Json& a) {
+  t.add({"store.renameGroup", "Renames a group", object({req("id", string()), req("name", string()), opt("libraryPath", libraryPath())}), named("GroupRecord")}, [](Context& ctx, const Json& a) {
     return renameGroup(ctx, libraryArg(ctx, a), core::requireString(a, "id"), core::requireString(a, "name"));
   });
-  t.add("store.moveGroup", [](Context& ctx, const Json& a) {
+  t.add({"store.moveGroup", "Moves a group under another parent (null: to the top) and/or to another place", object({req("id", string()), opt("parentId", nullable(string())), opt("order", number()), opt("libraryPath", libraryPath())}), named("GroupRecord")}, [](Context& ctx, const Json& a) {
     const Json parent = a.contains("parentId") ? a["parentId"] : Json::object();  // object = "not given"
     return moveGroup(ctx, libraryArg(ctx, a), core::requireString(a, "id"), parent, a.value("order", Json()));
   });
-  t.add("store.deleteGroup", [](Context& ctx, const Json& a) {
+  t.add({"store.deleteGroup", "Deletes a group, moving or deleting its pages and sub-groups", object({req("id", string()), opt("deletePages", boolean()), opt("recursive", boolean()), opt("libraryPath", libraryPath())}), null()}, [](Context& ctx, const Json& a) {
     deleteGroup(ctx, libraryArg(ctx, a), core::requireString(a, "id"), a.value("deletePages", false), a.value("recursive", false));
     return Json(nullptr);
   });
-  t.add("store.setPageGroup", [](Context& ctx, const Json& a) {
+  t.add({"store.setPageGroup", "Puts a page into a group (none: ungrouped)", object({req("pageId", string()), opt("groupId", string()), opt("libraryPath", libraryPath())}), null()}, [](Context& ctx, const Json& a) {
     setPageGroup(ctx, libraryArg(ctx, a), core::requireString(a, "pageId"), optText(a, "groupId"));
     return Json(nullptr);
   });
-  t.add("store.buildForest", [](Context& ctx, const Json& a) {
+  t.add({"store.buildForest", "The group tree of the library, or of the given groups", object({opt("groups", array(any())), opt("libraryPath", libraryPath())}), array(named("GroupNode"))}, [](Context& ctx, const Json& a) {
     if (a.contains("groups")) return buildForest(a["groups"]);
     return groupsBuildForest(ctx, libraryArg(ctx, a));
   });
-  t.add("store.attachPagesToForest", [](Context&, const Json& a) {
+  t.add({"store.attachPagesToForest", "The group tree with each node's pages and counts", object({req("forest", array(any())), req("pages", array(any()))}), array(named("GroupNode"))}, [](Context&, const Json& a) {
     return attachPagesToForest(core::requireField(a, "forest"), core::requireField(a, "pages"));
   });
-  t.add("store.collectDescendantGroupIds", [](Context&, const Json& a) {
+  t.add({"store.collectDescendantGroupIds", "Ids of every group below one", object({req("groups", array(any())), req("id", string())}), array(string())}, [](Context&, const Json& a) {
     return Json(collectDescendantGroupIds(core::requireField(a, "groups"), core::requireString(a, "id")));
   });
-  t.add("store.planGroupDelete", [](Context&, const Json& a) { return planGroupDelete(a); });
-  t.add("store.wouldCreateCycle", [](Context&, const Json& a) {
+  t.add({"store.planGroupDelete", "What deleting a group would change", object({req("groups", array(any())), req("targetId", string()), opt("deletePages", boolean()), opt("recursive", boolean()), opt("pages", array(any()))}), object({req("removeGroupIds", array(string())), req("reparentedGroupIds", array(string())), req("trashPageIds", array(string())), req("ungroupPageIds", array(string()))})}, [](Context&, const Json& a) { return planGroupDelete(a); });
+  t.add({"store.wouldCreateCycle", "Whether moving a group under a parent would make a loop", object({req("groups", array(any())), req("id", string()), opt("parentId", string())}), boolean()}, [](Context&, const Json& a) {
     return Json(wouldCreateCycle(core::requireField(a, "groups"), core::requireString(a, "id"), optText(a, "parentId")));
   });
-  t.add("store.groupDepth",
+  t.add({"store.groupDepth", "Depth of a group (0 at the top, -1 for none)", object({req("groups", array(any())), opt("id", string())}), integer()},
         [](Context&, const Json& a) { return Json(groupDepth(core::requireField(a, "groups"), optText(a, "id"))); });
 }
 
 void addTrashCommands(core::CommandTable& t) {
-  t.add("store.softDeletePage", [](Context& ctx, const Json& a) {
+  t.add({"store.softDeletePage", "Moves a page to the recycle bin", object({opt("page", any()), opt("pageId", string())}), null()}, [](Context& ctx, const Json& a) {
     softDeletePage(ctx, pageArg(ctx, a));
     return Json(nullptr);
   });
-  t.add("store.restorePage", [](Context& ctx, const Json& a) {
+  t.add({"store.restorePage", "Brings a page back from the recycle bin", object({opt("page", any()), opt("pageId", string()), opt("llmResponse", any())}), named("PageRecord")}, [](Context& ctx, const Json& a) {
     Json page;
     if (a.contains("page") && a["page"].is_object()) {
       page = a["page"];
@@ -231,24 +236,24 @@ void addTrashCommands(core::CommandTable& t) {
     if (a.contains("llmResponse") && a["llmResponse"].is_object()) llm = a["llmResponse"];
     return restorePage(ctx, page, llm);
   });
-  t.add("store.purgePage", [](Context& ctx, const Json& a) {
+  t.add({"store.purgePage", "Erases a page from the recycle bin", object({req("id", string())}), null()}, [](Context& ctx, const Json& a) {
     purgePage(ctx, core::requireString(a, "id"));
     return Json(nullptr);
   });
-  t.add("store.emptyTrash", [](Context& ctx, const Json&) {
+  t.add({"store.emptyTrash", "Erases every page in the recycle bin", object({}), null()}, [](Context& ctx, const Json&) {
     emptyTrash(ctx);
     return Json(nullptr);
   });
-  t.add("store.listTrash", [](Context& ctx, const Json&) { return listTrash(ctx); });
-  t.add("store.cleanupExpiredTrash", [](Context& ctx, const Json& a) {
+  t.add({"store.listTrash", "Pages in the recycle bin, most recently deleted first", object({}), array(named("TrashItem"))}, [](Context& ctx, const Json&) { return listTrash(ctx); });
+  t.add({"store.cleanupExpiredTrash", "Erases pages deleted more than `days` (30) days ago; returns how many", object({opt("days", integer())}), integer()}, [](Context& ctx, const Json& a) {
     return Json(cleanupExpiredTrash(ctx, static_cast<int>(optInt(a, "days").value_or(kTrashRetentionDays))));
   });
-  t.add("store.readTombstones", [](Context& ctx, const Json& a) { return readTombstones(ctx, libraryArg(ctx, a)); });
-  t.add("store.writeTombstones", [](Context& ctx, const Json& a) {
+  t.add({"store.readTombstones", "The deletion records of the library", object({opt("libraryPath", libraryPath())}), array(named("Tombstone"))}, [](Context& ctx, const Json& a) { return readTombstones(ctx, libraryArg(ctx, a)); });
+  t.add({"store.writeTombstones", "Writes the deletion records", object({req("tombstones", array(named("Tombstone"))), opt("libraryPath", libraryPath())}), null()}, [](Context& ctx, const Json& a) {
     writeTombstones(ctx, libraryArg(ctx, a), core::requireField(a, "tombstones"));
     return Json(nullptr);
   });
-  t.add("store.addTombstones", [](Context& ctx, const Json& a) {
+  t.add({"store.addTombstones", "Adds deletion records; returns how many were new", object({req("tombstones", array(named("Tombstone"))), opt("libraryPath", libraryPath())}), integer()}, [](Context& ctx, const Json& a) {
     return Json(addTombstones(ctx, libraryArg(ctx, a), core::requireField(a, "tombstones")));
   });
 }
@@ -256,6 +261,7 @@ void addTrashCommands(core::CommandTable& t) {
 }  // namespace
 
 void registerStoreCommands(core::CommandTable& table) {
+  defineStoreTypes(table);
   addManifestCommands(table);
   addPageCommands(table);
   addRelationCommands(table);

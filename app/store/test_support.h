@@ -10,6 +10,7 @@
 #include "app/core/clock.h"
 #include "app/core/context.h"
 #include "app/core/event_bus.h"
+#include "app/core/events.h"
 #include "app/core/jobs.h"
 #include "app/core/random.h"
 #include "app/core/worker_pool.h"
@@ -39,11 +40,10 @@ class StoreFixture {
     library_ = root_ + "/library";
     location_.setLibraryOverride(library_);
     events_.subscribe([this](const std::string& name, const Json& payload) {
-      if (name == "pages-changed") events.push_back(payload);
+      if (name == core::kPagesChanged) events.push_back(payload);
     });
   }
   ~StoreFixture() {
-    clearPageCache();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }

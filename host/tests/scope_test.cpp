@@ -1,5 +1,5 @@
-// The file scope: fixed roots, escapes by ".." and symbolic links, and folders the user
-// picks joining the scope.
+// The file commands in the desktop window: refused outside the scope, allowed after the
+// user picked the folder, and the same through the page's bridge.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,54 +10,11 @@
 
 #include "app/core/command_error.h"
 #include "desktop_fixture.h"
-#include "host/file_scope.h"
 
 namespace tessaron::host::testing {
 namespace {
 
 namespace fsys = std::filesystem;
-using Access = FileScope::Access;
-
-TEST(FileScope, RootsAndEscapes) {
-  QTemporaryDir tmp;
-  ASSERT_TRUE(tmp.isValid());
-  const fsys::path base = tmp.path().toStdString();
-  const auto data = base / "data", docs = base / "docs", cfg = base / "config", outside = base / "outside";
-  for (const auto& d : {data, docs, cfg, outside}) fsys::create_directories(d);
-  fsys::create_directory_symlink(outside, data / "link-out");
-  FileScope scope({{data, docs}, {cfg}, {data}});
-
-  struct Case {
-    fsys::path path;
-    Access access;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {data, Access::Write, true},
-      {data / "lib" / "pages" / "a.json", Access::Write, true},
-      {docs / "export.md", Access::Write, true},
-      {cfg / "settings.json", Access::Read, true},
-      {cfg / "settings.json", Access::Write, false},  // read-only root
-      {outside / "x", Access::Read, false},
-      {data / ".." / "outside" / "x", Access::Write, false},  // ".." leads out
-      {data / "link-out" / "x", Access::Write, false},        // a link leads out
-      {base / "data-sibling", Access::Write, false},          // a prefix is not a parent
-      {data / "a.png", Access::Serve, true},
-      {docs / "a.png", Access::Serve, false},
-      {data / "a.pdf", Access::Open, true},
-      {docs / "a.pdf", Access::Open, false},
-      {"relative/path", Access::Read, false},
-      {"", Access::Read, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(scope.allows(c.path.string(), c.access), c.allowed) << c.path;
-
-  scope.grantFolder(outside.string(), false);
-  EXPECT_TRUE(scope.allows(outside.string(), Access::Read));
-  EXPECT_FALSE(scope.allows((outside / "x").string(), Access::Write)) << "a non-recursive pick covers the folder only";
-  scope.grantFile((base / "single.txt").string());
-  EXPECT_TRUE(scope.allows((base / "single.txt").string(), Access::Write));
-  EXPECT_FALSE(scope.allows((base / "single.txt2").string(), Access::Write));
-}
 
 class ScopeCommands : public DesktopFixture {};
 

@@ -17,7 +17,7 @@
 namespace tessaron::store {
 namespace {
 
-// The index and its refresh chain, shared by the handlers of one command table.
+// The index and its refresh chain; one per core, kept in the context's slots.
 struct SearchService {
   SearchIndex index;
   SearchRefresher refresher{index};
@@ -54,9 +54,11 @@ struct SearchService {
 }  // namespace
 
 void registerSearchCommands(core::CommandTable& table) {
-  auto service = std::make_shared<SearchService>();
-
-  table.add("search.search", [service](core::Context& ctx, const Json& args) {
+  using namespace core;
+  table.add({"search.search", "Pages whose title, tags or body hold every term of the query", object({req("query", core::string()), opt("limit", number())}),
+             array(named("SearchResult"))},
+            [](Context& ctx, const Json& args) {
+    auto* service = &ctx.state->get<SearchService>();
     const std::string query = core::requireString(args, "query");
     std::size_t limit = 50;
     if (args.contains("limit") && !args["limit"].is_null()) {
@@ -71,7 +73,10 @@ void registerSearchCommands(core::CommandTable& table) {
     return out;
   });
 
-  table.add("search.refreshSearchIndex", [service](core::Context& ctx, const Json& args) {
+  table.add({"search.refreshSearchIndex", "Brings the search index up to date with the given summaries or the library",
+             object({opt("pages", array(any()))}), null()},
+            [](Context& ctx, const Json& args) {
+    auto* service = &ctx.state->get<SearchService>();
     const std::string library = ctx.location.getActiveLibraryPath();
     if (args.is_object() && args.contains("pages") && !args["pages"].is_null()) {
       if (!args["pages"].is_array()) throw core::CommandError("BadRequest", "pages must be a list", 400);

@@ -1,5 +1,6 @@
 // How the interface reaches the core: the desktop host's bridge when present, else the
 // loopback HTTP transport of browser mode. Both speak invoke(command, args) and events.
+import { EVENT_NAMES } from "./commands.gen";
 
 export interface CommandErrorShape {
   name: string;
@@ -42,11 +43,10 @@ declare global {
 function browserTransport(): Transport {
   const listeners = new Set<EventListener>();
   let source: EventSource | null = null;
-  const eventNames = ["pages-changed", "session-expired", "job"];
   const connect = () => {
     if (source) return;
     source = new EventSource("/events", { withCredentials: true });
-    for (const name of eventNames) {
+    for (const name of EVENT_NAMES) {
       source.addEventListener(name, (ev) => {
         let payload: unknown = null;
         try {
