@@ -221,7 +221,7 @@ TEST(OfflineWikilinks, TitleMemoryIsPerAccountBoundedAndLatestWins) {
 
 // --- relation analysis --------------------------------------------------------------
 
-// The client's schema for the relation reply (Part 4.3).
+// The client's acceptance rules for a relation reply.
 std::vector<std::string> relationProblems(const Json& j) {
   static const std::set<std::string> types{"related", "builds_on", "contrasts", "depends_on", "implements"};
   if (!j.is_object() || !j.contains("relations") || !j["relations"].is_array()) return {"relations"};
