@@ -292,11 +292,12 @@ void acceptSpans(Analysis& a) {
     }
     if (take) taken.emplace_back(key, c.count);
   }
-  for (const auto& [key, n] : taken) {
-    const bool cutShort = std::any_of(taken.begin(), taken.end(), [&](const auto& longer) {
-      return longer.first.size() > key.size() && longer.second >= n && longer.first.find(key) != std::string::npos;
+  for (const auto& span : taken) {
+    const bool cutShort = std::any_of(taken.begin(), taken.end(), [&span](const auto& longer) {
+      return longer.first.size() > span.first.size() && longer.second >= span.second &&
+             longer.first.find(span.first) != std::string::npos;
     });
-    if (!cutShort) a.accepted.emplace(key, n);
+    if (!cutShort) a.accepted.emplace(span.first, span.second);
   }
 }
 
