@@ -1,6 +1,7 @@
 // Fuzzes the service's parsers of outside input: model-reply JSON extraction, the
-// prompt readers and offline engine, page extraction, wiki-query and chat request
-// fields, the config file and URL checks. The first byte picks the parser.
+// prompt readers and offline engine (key words, remembered titles, wikilinks), page
+// extraction, wiki-query and chat request fields, the config file and URL checks.
+// The first byte picks the parser.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Half the input is the system prompt, half the user message.
         const std::size_t half = input.size() / 2;
         std::vector<ChatMessage> messages{{"system", input.substr(0, half)}, {"user", input.substr(half)}};
-        (void)offlineChat(messages);
-        (void)offlineCompile(parseCompileInput(input));
+        // Titles remembered from a decision prompt become [[wikilinks]] in a later compile.
+        static PageTitleMemory memory;
+        const OfflineContext context{"fuzz", &memory};
+        (void)offlineChat(messages, context);
+        const DecisionInput decision = parseDecisionInput(input);
+        std::vector<KnownPage> pages;
+        for (const auto& p : decision.pages) pages.push_back({p.title, p.slug});
+        memory.remember("fuzz", memory.ticket(), std::move(pages));
+        (void)offlineCompile(parseCompileInput(input), memory.recall("fuzz").get());
         (void)offlineDecision(parseDecisionInput(input));
         (void)offlineRelations(parseRelationInput(input));
         (void)offlineWeeklyReview(parseReviewInput(input));

@@ -32,12 +32,16 @@ ProviderConfig readProvider(const json& p) {
   readIf(p, "type", pc.type);
   readIf(p, "base_url", pc.baseUrl);
   readIf(p, "api_key", pc.apiKey);
+  readIf(p, "timeout_seconds", pc.timeoutSeconds);
   if (pc.slug.empty()) throw std::runtime_error("config: a provider has no slug");
   if (pc.type != "offline" && pc.type != "openai" && pc.type != "scripted") {
     throw std::runtime_error("config: provider '" + pc.slug + "' has unknown type '" + pc.type + "'");
   }
   if (pc.type == "openai" && pc.baseUrl.empty()) {
     throw std::runtime_error("config: provider '" + pc.slug + "' needs base_url");
+  }
+  if (pc.timeoutSeconds <= 0 || pc.timeoutSeconds > 3600) {
+    throw std::runtime_error("config: provider '" + pc.slug + "' timeout_seconds must be 1–3600");
   }
   if (pc.name.empty()) pc.name = pc.slug;
   if (p.contains("models")) {

@@ -22,6 +22,7 @@ struct ProviderConfig {
   std::string baseUrl;  // openai: e.g. http://127.0.0.1:11434/v1
   std::string apiKey;   // openai: the service's own key for the platform mode (never logged)
   std::vector<ModelEntry> models;
+  long timeoutSeconds = 300;  // openai: whole request, connection included
 };
 
 struct ServiceConfig {

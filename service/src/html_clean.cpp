@@ -115,6 +115,7 @@ bool isDroppedElement(const GumboNode* node, bool dropBoilerplate) {
 
 void serializeClean(const GumboNode* node, const CleanOptions& o, std::string& out) {
   if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
+    if (o.onText && o.onText(node, out)) return;
     out += escapeHtml(node->v.text.text);
     return;
   }

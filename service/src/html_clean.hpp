@@ -19,6 +19,8 @@ struct CleanOptions {
   // Drop navigation, headers, footers, asides, forms and elements whose class or id
   // marks them as menus, sharing bars, comments or advertisements.
   bool dropBoilerplate = false;
+  // Writes the HTML of a text node instead of the escaped text when it returns true.
+  std::function<bool(const GumboNode* textNode, std::string& out)> onText;
 };
 
 std::string escapeHtml(std::string_view text);

@@ -51,13 +51,15 @@ ResolvedProvider LlmGateway::resolve(const json& body) const {
   r.slug = p->slug;
   r.type = p->type;
   r.baseUrl = p->baseUrl;
+  r.timeoutSeconds = p->timeoutSeconds;
   r.model = model;
   return r;
 }
 
-std::string LlmGateway::chat(const ResolvedProvider& p, const ChatRequest& req, const json& record) const {
-  if (p.type == "offline") return offlineChat(req.messages);
-  if (p.type == "openai") return openAiChat(p, req);
+std::string LlmGateway::chat(const ResolvedProvider& p, const ChatRequest& req, const json& record,
+                             const std::string& accountId) const {
+  if (p.type == "offline") return offlineChat(req.messages, OfflineContext{accountId, &titles_});
+  if (p.type == "openai") return openAiChat(p, req, p.timeoutSeconds);
   if (p.type == "scripted" && config_.testMode) {
     ScriptedReply reply = scripted_.take(record);
     if (reply.status < 200 || reply.status >= 300) throw ApiError(reply.status, reply.detail);

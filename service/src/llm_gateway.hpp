@@ -8,6 +8,7 @@
 
 #include "config.hpp"
 #include "llm_types.hpp"
+#include "page_titles.hpp"
 #include "scripted_queue.hpp"
 
 namespace tessaron::service {
@@ -18,8 +19,10 @@ class LlmGateway {
 
   // Throws ApiError 422 for an unknown mode/provider/model, 401 for a missing key.
   ResolvedProvider resolve(const nlohmann::json& body) const;
-  // Runs one chat on the resolved provider; `record` is what the scripted provider logs.
-  std::string chat(const ResolvedProvider& provider, const ChatRequest& request, const nlohmann::json& record) const;
+  // Runs one chat on the resolved provider; `record` is what the scripted provider logs;
+  // `accountId` scopes what the offline engine remembers between requests.
+  std::string chat(const ResolvedProvider& provider, const ChatRequest& request, const nlohmann::json& record,
+                   const std::string& accountId = {}) const;
   // The catalogue answer: {"providers":[{slug,name,models:[{slug,name}]}]}.
   nlohmann::json catalog() const;
   // Connection test: {"success":bool, "error"?:string}; never throws for provider failures.
@@ -30,6 +33,7 @@ class LlmGateway {
 
   const ServiceConfig& config_;
   ScriptedQueue& scripted_;
+  mutable PageTitleMemory titles_;  // offline engine: titles of each account's latest decision prompt
 };
 
 // Reads and validates the chat body fields (`messages`, `temperature`, `maxTokens`, `endpoint`).

@@ -25,6 +25,7 @@ struct ResolvedProvider {
   std::string baseUrl;
   std::string model;
   std::string apiKey;  // never logged
+  long timeoutSeconds = 300;
 };
 
 }  // namespace tessaron::service

@@ -1,9 +1,11 @@
 // Test-mode helpers: queue scripted model replies, inspect what the model was sent,
-// import backup snapshots and expire access tokens. Never registered otherwise.
+// import backup snapshots, expire access tokens and count requests per route. Never
+// registered otherwise.
 
 #include "api_error.hpp"
 #include "auth_rules.hpp"
 #include "crypto_util.hpp"
+#include "request_stats.hpp"
 #include "routes.hpp"
 #include "scripted_queue.hpp"
 
@@ -69,6 +71,15 @@ void registerAdminRoutes(Router& r, ServiceContext& ctx) {
     if (!account) throw ApiError(404, "账号不存在");
     ctx.store->expireAccessTokens(account->id, ctx.clock());
     sendJson(res, 200, Json{{"ok", true}});
+  });
+
+  r.get("/api/admin/stats", [&ctx](const HttpRequest&, httplib::Response& res) {
+    sendJson(res, 200, Json{{"requests", ctx.stats->snapshot()}});
+  });
+
+  r.post("/api/admin/stats/reset", 1024, [&ctx](const HttpRequest&, httplib::Response& res) {
+    ctx.stats->reset();
+    sendJson(res, 200, Json{{"requests", Json::object()}});
   });
 
   r.get("/api/admin/telemetry", [&ctx](const HttpRequest& req, httplib::Response& res) {

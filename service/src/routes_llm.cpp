@@ -33,11 +33,11 @@ Json runStageOnModel(ServiceContext& ctx, const ResolvedProvider& p, const std::
 
 void registerLlmRoutes(Router& r, ServiceContext& ctx) {
   r.post("/api/llm/chat", kChatBodyLimit, [&ctx](const HttpRequest& req, httplib::Response& res) {
-    requireAccount(ctx, req);
+    const Account account = requireAccount(ctx, req);
     const Json body = parseJsonObject(req.body);
     const ResolvedProvider provider = ctx.llm->resolve(body);
     const ChatRequest chat = parseChatRequest(body);
-    const std::string content = ctx.llm->chat(provider, chat, recordOf("/api/llm/chat", body));
+    const std::string content = ctx.llm->chat(provider, chat, recordOf("/api/llm/chat", body), account.id);
     if (content.empty()) throw ApiError(502, "LLM 返回内容为空");
     sendJson(res, 200, Json{{"content", content}, {"provider", provider.slug}, {"model", provider.model}});
   });

@@ -9,6 +9,7 @@
 
 #include "http_support.hpp"
 #include "llm_gateway.hpp"
+#include "request_stats.hpp"
 #include "routes.hpp"
 #include "scripted_queue.hpp"
 #include "service_context.hpp"
@@ -66,6 +67,14 @@ Server::Server(ServiceConfig config, Clock clock, bool logRequests)
   http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     sendError(res, 500, "服务器内部错误");
   });
+  if (ctx_->config.testMode) {
+    // Counted before routing, so unknown paths and refused requests count too.
+    ctx_->stats = std::make_unique<RequestStats>();
+    http_->set_pre_routing_handler([stats = ctx_->stats.get()](const httplib::Request& req, httplib::Response&) {
+      stats->count(req.method, req.path);
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
   if (logRequests) {
     // One line per request: no bodies, no query strings (they may carry addresses), no headers.
     http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -13,6 +13,7 @@ namespace tessaron::service {
 class LlmGateway;
 class WebFetcher;
 class ScriptedQueue;
+class RequestStats;
 
 struct ServiceContext {
   ServiceConfig config;
@@ -22,6 +23,7 @@ struct ServiceContext {
   std::unique_ptr<ScriptedQueue> scripted;
   std::unique_ptr<LlmGateway> llm;
   std::unique_ptr<WebFetcher> fetcher;
+  std::unique_ptr<RequestStats> stats;  // test mode only
 };
 
 }  // namespace tessaron::service

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
 namespace tessaron::service {
 
@@ -126,12 +125,6 @@ bool isCjkFunctionChar(char32_t c) {
   return f.find(c) != std::u32string::npos;
 }
 
-const std::set<std::string>& broadTags() {
-  static const std::set<std::string> s{"金融", "教育", "设计", "ai", "saas", "互联网", "产品", "技术",
-                                       "营收增长", "转型", "出海", "增长", "优化", "提效"};
-  return s;
-}
-
 std::string lowerAscii(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
@@ -184,98 +177,6 @@ double coverage(const std::set<std::string>& needles, const std::set<std::string
   std::size_t hit = 0;
   for (const auto& x : needles) hit += hay.count(x);
   return static_cast<double>(hit) / static_cast<double>(needles.size());
-}
-
-std::vector<std::string> salientTerms(std::string_view title, std::string_view text, std::size_t limit) {
-  struct Candidate {
-    double score = 0;
-    std::size_t firstSeen = 0;
-  };
-  std::map<std::string, Candidate> cand;
-  std::size_t order = 0;
-  const std::string titleLower = lowerAscii(std::string(title));
-  auto add = [&](const std::string& phrase, double weight) {
-    if (phrase.empty() || broadTags().count(lowerAscii(phrase))) return;
-    auto [it, fresh] = cand.try_emplace(phrase);
-    if (fresh) it->second.firstSeen = order++;
-    it->second.score += weight * (titleLower.find(lowerAscii(phrase)) != std::string::npos ? 3.0 : 1.0);
-  };
-
-  const std::string all = std::string(title) + "\n" + std::string(text);
-  const auto u = decodeUtf8(all);
-  // Quoted names: 《…》 「…」 “…” and [[…]] anchors name things explicitly.
-  const std::pair<std::u32string, std::u32string> quotes[] = {
-      {U"《", U"》"}, {U"「", U"」"}, {U"“", U"”"}, {U"[[", U"]]"}};
-  for (const auto& [open, close] : quotes) {
-    std::size_t pos = 0;
-    while ((pos = u.find(open, pos)) != std::u32string::npos) {
-      const auto end = u.find(close, pos + open.size());
-      if (end == std::u32string::npos) break;
-      const auto inner = u.substr(pos + open.size(), end - pos - open.size());
-      if (!inner.empty() && inner.size() <= 20 && inner.find(U'\n') == std::u32string::npos) {
-        add(collapseSpace(encodeUtf8(inner)), 4.0);
-      }
-      pos = end + close.size();
-    }
-  }
-  // Latin proper nouns: words with an upper-case letter, e.g. product names and acronyms.
-  for (std::size_t i = 0; i < u.size();) {
-    if (!isLatinWordChar(u[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    bool upper = false;
-    while (j < u.size() && isLatinWordChar(u[j])) {
-      upper = upper || (u[j] >= U'A' && u[j] <= U'Z');
-      ++j;
-    }
-    if (upper && j - i >= 2 && !(j - i <= 3 && i > 0 && u[i - 1] == U'.')) {
-      const std::string w = encodeUtf8(std::u32string_view(u).substr(i, j - i));
-      if (!latinStopwords().count(lowerAscii(w)) && !(i == 0 && j - i < 4)) add(w, 2.0);
-    }
-    i = j;
-  }
-  // Repeated CJK runs of 2–4 characters; a shorter run repeated exactly as often as a
-  // longer one containing it is dropped in favour of the longer one.
-  std::map<std::u32string, int> grams;
-  for (std::size_t i = 0; i < u.size(); ++i) {
-    for (std::size_t n = 2; n <= 4 && i + n <= u.size(); ++n) {
-      bool ok = true;
-      for (std::size_t k = 0; k < n && ok; ++k) ok = isCjk(u[i + k]);
-      if (!ok) break;
-      if (isCjkFunctionChar(u[i]) || isCjkFunctionChar(u[i + n - 1])) continue;
-      ++grams[u.substr(i, n)];
-    }
-  }
-  for (const auto& [g, count] : grams) {
-    if (count < 2) continue;
-    bool subsumed = false;
-    for (const auto& [h, hc] : grams) {
-      if (h.size() > g.size() && hc == count && h.find(g) != std::u32string::npos) {
-        subsumed = true;
-        break;
-      }
-    }
-    if (!subsumed) add(encodeUtf8(g), static_cast<double>(count) * static_cast<double>(g.size()) / 2.0);
-  }
-
-  std::vector<std::pair<std::string, Candidate>> ranked(cand.begin(), cand.end());
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    if (a.second.score != b.second.score) return a.second.score > b.second.score;
-    return a.second.firstSeen < b.second.firstSeen;
-  });
-  std::vector<std::string> out;
-  for (const auto& entry : ranked) {
-    const std::string& phrase = entry.first;
-    if (out.size() >= limit) break;
-    // Skip a phrase already covered by a chosen one (or covering one) to keep tags distinct.
-    const bool overlaps = std::any_of(out.begin(), out.end(), [&](const std::string& o) {
-      return o.find(phrase) != std::string::npos || phrase.find(o) != std::string::npos;
-    });
-    if (!overlaps) out.push_back(phrase);
-  }
-  return out;
 }
 
 std::string slugify(std::string_view title) {

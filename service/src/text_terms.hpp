@@ -31,10 +31,6 @@ double jaccard(const std::set<std::string>& a, const std::set<std::string>& b);
 // Share of `needles` found in `hay`; 0 when `needles` is empty.
 double coverage(const std::set<std::string>& needles, const std::set<std::string>& hay);
 
-// Up to `limit` salient key phrases: quoted names, Latin proper nouns and repeated
-// CJK runs, those found in the title first. Broad category words are excluded.
-std::vector<std::string> salientTerms(std::string_view title, std::string_view text, std::size_t limit);
-
 // Lower-case kebab-case slug; CJK characters are kept, other symbols become "-".
 std::string slugify(std::string_view title);
 

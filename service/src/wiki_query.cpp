@@ -6,6 +6,7 @@
 
 #include "api_error.hpp"
 #include "html_clean.hpp"
+#include "keywords.hpp"
 #include "text_terms.hpp"
 
 namespace tessaron::service {

@@ -1,4 +1,9 @@
+#include <sodium.h>
+
+#include <chrono>
+#include <iostream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "prompt_fixtures.hpp"
@@ -159,6 +164,42 @@ TEST_F(LlmTest, OfflineWeeklyReviewSummarisesOnlyTheGivenDays) {
   EXPECT_EQ(empty.json["content"], "这周没有可回顾的内容");
 }
 
+TEST_F(LlmTest, OfflineCompileLinksTitlesFromTheSameAccountsDecisionPrompt) {
+  const std::vector<PageLine> pages{
+      {"id-1", "SQLite WAL 模式", "sqlite-wal", "WAL 模式让读写并发。"},
+      {"id-2", "检查点", "jian-cha-dian", "检查点把日志合并回数据库。"},
+      {"id-3", "阳台种番茄", "tomato", "番茄需要日照。"}};
+  const std::string html =
+      "<p>调优 SQLite WAL 模式时,检查点的频率最重要。<a href=\"https://sqlite.org/wal.html\">检查点文档</a></p>"
+      "<p>再说一次检查点。</p>";
+  // The client sends the decision first and the compile 150 ms later.
+  const Json decision = chatJson(kDecisionSystem, decisionUser("WAL 调优", "调优 SQLite WAL 模式时,检查点的频率最重要。", pages));
+  EXPECT_EQ(decision["action"], "create") << decision.dump();
+  const Json page = chatJson(kCompileSystem, compileUser("WAL 调优", html));
+  const std::string body = page["body_html"];
+  EXPECT_NE(body.find("调优 [[SQLite WAL 模式]]时,[[检查点]]的频率最重要。"), std::string::npos) << body;
+  EXPECT_NE(body.find(">检查点文档</a>"), std::string::npos) << "never inside a link: " << body;
+  EXPECT_NE(body.find("<p>再说一次检查点。</p>"), std::string::npos) << "first occurrence only: " << body;
+  EXPECT_EQ(page["relatedTopics"], Json::array({{{"slug", "sqlite-wal"}, {"title", "SQLite WAL 模式"}},
+                                                {{"slug", "jian-cha-dian"}, {"title", "检查点"}}}));
+
+  // Another account's compile of the same material never sees these titles.
+  const std::string other = registerUser("llm-other@example.org").access;
+  Json body2{{"mode", "platform"}, {"endpoint", "wiki_ingest"}};
+  body2["messages"] = Json::array({{{"role", "system"}, {"content", kCompileSystem}},
+                                   {{"role", "user"}, {"content", compileUser("WAL 调优", html)}}});
+  const Reply r = post("/api/llm/chat", body2, other);
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Json otherPage = Json::parse(r.json["content"].get<std::string>());
+  EXPECT_EQ(otherPage["body_html"].get<std::string>().find("[["), std::string::npos) << otherPage.dump();
+  EXPECT_EQ(otherPage["relatedTopics"], Json::array());
+
+  // The latest decision prompt wins: a library without those pages links nothing.
+  chatJson(kDecisionSystem, decisionUser("WAL 调优", "内容", {}));
+  const Json after = chatJson(kCompileSystem, compileUser("WAL 调优", html));
+  EXPECT_EQ(after["body_html"].get<std::string>().find("[["), std::string::npos) << after.dump();
+}
+
 TEST_F(LlmTest, OfflineRefusesPromptsItCannotAnswer) {
   const Reply r = chat("You are a helpful assistant.", "写一首关于春天的诗");
   EXPECT_EQ(r.status, 422);
@@ -271,6 +312,41 @@ class OpenAiProviderTest : public ServiceFixture {
         res.set_content("{\"error\":{\"message\":\"provider says no\"}}", "application/json");
         return;
       }
+      // Replies of misconfigured or misbehaving servers.
+      if (user == "HTML-502") {
+        res.status = 502;
+        res.set_content("<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1><hr>nginx</body></html>",
+                        "text/html");
+        return;
+      }
+      if (user == "HTML-200") {
+        res.set_content("<!DOCTYPE html><html><head><title>Sign in</title></head><body>login</body></html>", "text/html");
+        return;
+      }
+      if (user == "TEXT-200") {
+        res.set_content("upstream says hello", "text/plain");
+        return;
+      }
+      if (user == "NOCHOICES") {
+        res.set_content("{\"object\":\"chat.completion\"}", "application/json");
+        return;
+      }
+      if (user == "ECHO-KEY") {  // a server that quotes the credentials back
+        res.status = 401;
+        res.set_content(Json{{"error", {{"message", "bad key: " + lastAuth_}}}}.dump(), "application/json");
+        return;
+      }
+      if (user == "SLOW") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        res.set_content(Json{{"choices", {{{"message", {{"content", "late"}}}}}}}.dump(), "application/json");
+        return;
+      }
+      if (user == "PARTS") {
+        res.set_content(Json{{"choices", {{{"message", {{"content", {{{"type", "text"}, {"text", "a"}},
+                                                                     {{"type", "text"}, {"text", "b"}}}}}}}}}}.dump(),
+                        "application/json");
+        return;
+      }
       if (user.find("\"catalog\"") != std::string::npos || user.find("页面目录") != std::string::npos) {
         res.set_content(Json{{"choices", {{{"message", {{"content", "<think>hmm</think>```json\n{\"pages\":[{\"slug\":\"wal\"}]}\n```"}}}}}}}.dump(), "application/json");
         return;
@@ -280,6 +356,13 @@ class OpenAiProviderTest : public ServiceFixture {
     fakeThread_ = std::thread([this] { fake_.listen_after_bind(); });
     c.providers.push_back(ProviderConfig{"compat", "Compat", "openai",
                                          "http://127.0.0.1:" + std::to_string(fakePort_) + "/v1", "service-key",
+                                         {ModelEntry{"m1", "Model 1"}}});
+    ProviderConfig slow{"compat-slow", "Slow", "openai", "http://127.0.0.1:" + std::to_string(fakePort_) + "/v1/",
+                        "service-key", {ModelEntry{"m1", "Model 1"}}};
+    slow.timeoutSeconds = 1;
+    c.providers.push_back(slow);
+    // Nothing listens on port 1 of the loopback address.
+    c.providers.push_back(ProviderConfig{"compat-down", "Down", "openai", "http://127.0.0.1:1/v1", "service-key",
                                          {ModelEntry{"m1", "Model 1"}}});
     c.platformProvider = "compat";
   }
@@ -331,6 +414,97 @@ TEST_F(OpenAiProviderTest, PlatformAndOwnKeyModesAndErrorMapping) {
   const Reply loc = post("/api/wiki/query", {{"stage", "locate"}, {"question", "WAL?"}, {"catalog", {{{"slug", "wal"}, {"title", "WAL"}}}}}, token);
   ASSERT_EQ(loc.status, 200) << loc.body;
   EXPECT_EQ(loc.json["locate"]["pages"], Json::array({{{"slug", "wal"}}}));
+}
+
+TEST_F(OpenAiProviderTest, UnusableRepliesTimeoutsAndKeysAreReportedClearly) {
+  const std::string token = registerUser("oa2@example.org").access;
+  auto chatWith = [&](const std::string& text, Json mode) {
+    mode["messages"] = Json::array({{{"role", "user"}, {"content", text}}});
+    return post("/api/llm/chat", mode, token);
+  };
+  const Json own{{"mode", "byok"}, {"provider", "compat"}, {"apiKey", "sk-user-secret-1234"}};
+  struct Case {
+    const char* text;
+    int status;
+    const char* detailPart;
+  } cases[] = {
+      {"HTML-502", 502, "HTML 页面「502 Bad Gateway」"},
+      {"HTML-200", 502, "不是 JSON"},
+      {"TEXT-200", 502, "upstream says hello"},
+      {"NOCHOICES", 502, "choices[0].message.content"},
+      {"FAIL-404", 502, "404"},
+      {"ECHO-KEY", 401, "bad key: Bearer ***"},
+  };
+  for (const auto& c : cases) {
+    const Reply r = chatWith(c.text, own);
+    EXPECT_EQ(r.status, c.status) << c.text << " " << r.body;
+    EXPECT_NE(r.json["detail"].get<std::string>().find(c.detailPart), std::string::npos) << c.text << " " << r.body;
+    EXPECT_EQ(r.body.find("sk-user-secret-1234"), std::string::npos) << "the key is never shown: " << r.body;
+    EXPECT_EQ(r.body.find("<html"), std::string::npos) << "no raw HTML in the detail: " << r.body;
+  }
+  EXPECT_EQ(lastAuth_, "Bearer sk-user-secret-1234") << "the user's own key goes to the provider as sent";
+
+  const Reply parts = chatWith("PARTS", {{"mode", "platform"}});
+  EXPECT_EQ(parts.json["content"], "ab") << parts.body;
+
+  const Reply slow = chatWith("SLOW", {{"mode", "byok"}, {"provider", "compat-slow"}, {"apiKey", "k-1234"}});
+  EXPECT_EQ(slow.status, 504) << slow.body;
+  EXPECT_NE(slow.json["detail"].get<std::string>().find("timeout"), std::string::npos) << slow.body;
+
+  const Reply down = chatWith("hi", {{"mode", "byok"}, {"provider", "compat-down"}, {"apiKey", "k-1234"}});
+  EXPECT_EQ(down.status, 502) << down.body;
+  EXPECT_NE(down.json["detail"].get<std::string>().find("无法连接到 provider"), std::string::npos) << down.body;
+
+  // The connection test reports the same failures in-band, status first.
+  const Reply test = post("/api/llm/test", {{"provider", "compat-down"}, {"apiKey", "k-1234"}}, token);
+  EXPECT_EQ(test.json["success"], false);
+  EXPECT_EQ(test.json["error"].get<std::string>().rfind("502 ", 0), 0u) << test.body;
+}
+
+// The request log names method, path and status only: a key in the body never reaches it.
+TEST(OpenAiKeyLogging, TheRequestLogNeverCarriesTheKey) {
+  httplib::Server fake;
+  const int fakePort = fake.bind_to_any_port("127.0.0.1");
+  fake.Post("/v1/chat/completions", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 401;
+    res.set_content("{\"error\":{\"message\":\"no\"}}", "application/json");
+  });
+  std::thread fakeThread([&] { fake.listen_after_bind(); });
+
+  const auto dir = makeTempDir("tessaron-service-log");
+  ServiceConfig c;
+  c.dataDir = dir;
+  c.port = 0;
+  c.pwhashOpsLimit = crypto_pwhash_OPSLIMIT_MIN;
+  c.pwhashMemLimit = crypto_pwhash_MEMLIMIT_MIN;
+  c.providers.push_back(ProviderConfig{"compat", "Compat", "openai", "http://127.0.0.1:" + std::to_string(fakePort) + "/v1",
+                                       "", {ModelEntry{"m1", "Model 1"}}});
+  finaliseProviders(c);
+  std::stringstream log;
+  std::streambuf* old = std::cerr.rdbuf(log.rdbuf());
+  {
+    Server server(c, [] { return std::int64_t{1'750'000'000}; }, true);
+    const int port = server.start();
+    httplib::Client cli("127.0.0.1", port);
+    const auto reg = cli.Post("/api/auth/register", Json{{"email", "log@example.org"}, {"password", kPassword}}.dump(),
+                              "application/json");
+    ASSERT_TRUE(reg);
+    const std::string token = Json::parse(reg->body)["access_token"];
+    const Json body{{"mode", "byok"}, {"provider", "compat"}, {"apiKey", "sk-never-log-this-9876"},
+                    {"messages", {{{"role", "user"}, {"content", "hi"}}}}};
+    const auto r = cli.Post("/api/llm/chat", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    server.stop();
+  }
+  std::cerr.rdbuf(old);
+  fake.stop();
+  fakeThread.join();
+  std::filesystem::remove_all(dir);
+  const std::string text = log.str();
+  EXPECT_NE(text.find("POST /api/llm/chat 401"), std::string::npos) << text;
+  EXPECT_EQ(text.find("sk-never-log-this-9876"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Bearer"), std::string::npos) << text;
 }
 
 }  // namespace
