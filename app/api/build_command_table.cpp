@@ -6,6 +6,7 @@
 #include "app/keys/keys_commands.h"
 #include "app/shell/boot_state_commands.h"
 #include "app/shell/platform_commands.h"
+#include "app/shell/settings_commands.h"
 #include "app/store/manifest.h"
 #include "app/store/search/search_commands.h"
 #include "app/store/store_commands.h"
@@ -32,6 +33,7 @@ CommandTable buildCommandTable() {
   keys::registerKeysCommands(table);
   shell::registerBootStateCommands(table);
   shell::registerPlatformCommands(table);
+  shell::registerSettingsCommands(table);
   store::registerStoreCommands(table);
   store::registerSearchCommands(table);
   return table;

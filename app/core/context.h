@@ -24,6 +24,7 @@ class Random;
 class EventBus;
 class JobManager;
 class Platform;
+class ServiceClient;
 
 struct Context {
   // The file layer for the core's own work on library files (trusted paths only).
@@ -48,6 +49,8 @@ struct Context {
   PathCheck checkPath = {};
   // Null in browser mode and tests.
   Platform* platform = nullptr;
+  // The service (accounts, model calls, sync); null until a front end wires one in.
+  ServiceClient* service = nullptr;
   // State owned by this core: library caches, search index, strategies.
   std::shared_ptr<ServiceSlots> state = std::make_shared<ServiceSlots>();
 };

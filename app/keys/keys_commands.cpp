@@ -1,6 +1,7 @@
 #include "app/keys/keys_commands.h"
 
 #include "app/core/command_error.h"
+#include "app/keys/account_keys.h"
 #include "app/keys/credential_store.h"
 #include "app/keys/key_allow_list.h"
 #include "app/keys/secret_buffer.h"
@@ -64,6 +65,11 @@ void registerKeysCommands(core::CommandTable& t) {
     auto value = withEntry(c, "load", [&](CredentialStore& s) { return s.get(kCredentialService, key); });
     return Json{{"value_b64", value ? Json(*value) : Json(nullptr)}};
   });
+
+  t.add({"keys.hasWrappedKeyMarker", "Whether this machine holds the account's backup master key", object({}), boolean()},
+        [](Context& c, const Json&) { return Json(hasWrappedKeyMarker(c)); });
+  t.add({"keys.hasByokKeyMarker", "Whether this machine holds the account's own model key", object({}), boolean()},
+        [](Context& c, const Json&) { return Json(hasByokKeyMarker(c)); });
 
   t.add({"keys.delete_secret", "Removes a secret of the allow-list from the credential store", object({req("key", string())}),
          null()}, [](Context& c, const Json& a) {

@@ -1,9 +1,9 @@
 #include "app/store/pages.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "app/core/clock.h"
+#include "app/core/log.h"
 #include "app/core/command_error.h"
 #include "app/core/command_table.h"
 #include "app/content/html_to_delta.h"
@@ -247,7 +247,7 @@ Json updatePage(core::Context& ctx, const Json& input) {
     try {
       syncManualWikilinkRelations(ctx, record);
     } catch (const std::exception& e) {
-      std::cerr << "[storage] syncManualWikilinkRelations failed: " << e.what() << "\n";
+      core::logWarning(std::string("[storage] syncManualWikilinkRelations failed: ") + e.what());
     }
   }
   emitPagesChanged(ctx, "updated", id);

@@ -19,6 +19,34 @@ export interface StorageLocation {
   message?: string;
 }
 
+export interface Settings {
+  libraryPath: string | null;
+  llm: {
+    mode: string;
+    provider: string | null;
+    model: string | null;
+    apiKey: string | null;
+  };
+  backup: {
+    enabled: boolean;
+    lastBackupAt: string | null;
+    salt: string | null;
+    wrappedMKBase64: string | null;
+    wrappedMKNonceBase64: string | null;
+    wrappedMKPwdBase64: string | null;
+    wrappedMKPwdNonceBase64: string | null;
+    dismissedInSession: boolean;
+    permanentlyDismissed: boolean;
+    firstPromptedAt: string | null;
+  };
+  sidebarExpandedGroupIds: string[] | null;
+  telemetryEnabled: boolean;
+  imageRefsMigratedAt: string | null;
+  wikilinkHintDismissedAt: string | null;
+  wikilinkFirstLinkAt: string | null;
+  theme: "light" | "dark" | "system";
+}
+
 export interface Delta {
   ops: unknown[];
   [field: string]: unknown;
@@ -886,6 +914,16 @@ export interface Commands {
     };
     result: null;
   };
+  /** Whether this machine holds the account's own model key */
+  "keys.hasByokKeyMarker": {
+    args: Record<string, never>;
+    result: boolean;
+  };
+  /** Whether this machine holds the account's backup master key */
+  "keys.hasWrappedKeyMarker": {
+    args: Record<string, never>;
+    result: boolean;
+  };
   /** A secret of the allow-list from the credential store */
   "keys.load_secret": {
     args: {
@@ -926,6 +964,59 @@ export interface Commands {
     result: {
       state: "login" | "restore" | "ready";
     };
+  };
+  /** The signed-in account's settings (the model key masked) */
+  "shell.loadSettings": {
+    args: Record<string, never>;
+    result: Settings;
+  };
+  /** The theme shown for a mode and the system's preference */
+  "shell.resolveTheme": {
+    args: {
+      mode: string;
+      systemPrefersDark: boolean;
+    };
+    result: "light" | "dark";
+  };
+  /** Changes how the model is reached; apiKey null forgets the key for this run */
+  "shell.updateLlm": {
+    args: {
+      mode?: "platform" | "byok";
+      provider?: string | null;
+      model?: string | null;
+    };
+    result: Settings;
+  };
+  /** Remembers which groups are open in the sidebar */
+  "shell.updateSidebarExpanded": {
+    args: {
+      groupIds: string[];
+    };
+    result: Settings;
+  };
+  /** Turns the anonymous usage counts on or off */
+  "shell.updateTelemetryEnabled": {
+    args: {
+      enabled: boolean;
+    };
+    result: Settings;
+  };
+  /** Sets the colour theme (also before any sign-in) */
+  "shell.updateTheme": {
+    args: {
+      mode: "light" | "dark" | "system";
+    };
+    result: Settings;
+  };
+  /** Remembers when the first page link was made */
+  "shell.updateWikilinkFirstLink": {
+    args: Record<string, never>;
+    result: Settings;
+  };
+  /** Remembers that the editor's link hint was closed */
+  "shell.updateWikilinkHintDismissed": {
+    args: Record<string, never>;
+    result: Settings;
   };
   /** Adds an annotation to a page (once per text and source) */
   "store.addAnnotation": {
