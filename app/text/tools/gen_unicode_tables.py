@@ -48,18 +48,22 @@ def database_version(path):
     return match.group(1)
 
 
-def read_ages(path):
-    ages = {}
+def data_fields(path):
+    """The ";"-separated fields of each data line of a database file, without comments."""
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.split("#", 1)[0].strip()
-            if not line:
-                continue
-            span, age = (part.strip() for part in line.split(";"))
-            first, last = code_points(span)
-            major, minor = age.split(".")
-            for c in range(first, last + 1):
-                ages[c] = (int(major), int(minor))
+            if line:
+                yield [part.strip() for part in line.split(";")]
+
+
+def read_ages(path):
+    ages = {}
+    for span, age in data_fields(path):
+        first, last = code_points(span)
+        major, minor = age.split(".")
+        for c in range(first, last + 1):
+            ages[c] = (int(major), int(minor))
     return ages
 
 
@@ -68,40 +72,33 @@ def read_unicode_data(path):
     category = {}
     lower = {}
     range_start = None
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            fields = line.rstrip("\n").split(";")
-            c = int(fields[0], 16)
-            name, gc = fields[1], fields[2]
-            if name.endswith(", First>"):
-                range_start = c
-                continue
-            if name.endswith(", Last>"):
-                for x in range(range_start, c + 1):
-                    category[x] = gc
-                range_start = None
-                continue
-            category[c] = gc
-            if fields[13]:
-                lower[c] = int(fields[13], 16)
+    for fields in data_fields(path):
+        c = int(fields[0], 16)
+        name, gc = fields[1], fields[2]
+        if name.endswith(", First>"):
+            range_start = c
+            continue
+        if name.endswith(", Last>"):
+            for x in range(range_start, c + 1):
+                category[x] = gc
+            range_start = None
+            continue
+        category[c] = gc
+        if fields[13]:
+            lower[c] = int(fields[13], 16)
     return category, lower
 
 
 def read_special_lower(path, simple_lower):
     """Unconditional lower-case mappings that differ from the simple mapping."""
     special = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if not line:
-                continue
-            fields = [part.strip() for part in line.split(";")]
-            if fields[4]:  # a condition (language or context): applied in code or not at all
-                continue
-            c = int(fields[0], 16)
-            mapping = [int(x, 16) for x in fields[1].split()]
-            if mapping != [simple_lower.get(c, c)]:
-                special[c] = mapping
+    for fields in data_fields(path):
+        if fields[4]:  # a condition (language or context): applied in code or not at all
+            continue
+        c = int(fields[0], 16)
+        mapping = [int(x, 16) for x in fields[1].split()]
+        if mapping != [simple_lower.get(c, c)]:
+            special[c] = mapping
     return special
 
 
