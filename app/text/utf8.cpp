@@ -100,7 +100,8 @@ bool isWellFormedUtf8(std::string_view text) noexcept {
       continue;
     }
     const char* start = p;
-    if (isDecodeError(decodeUtf8(p, end), static_cast<std::size_t>(p - start))) return false;
+    const char32_t c = decodeUtf8(p, end);
+    if (isDecodeError(c, static_cast<std::size_t>(p - start))) return false;
   }
   return true;
 }
