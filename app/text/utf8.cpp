@@ -135,4 +135,24 @@ std::string codePointPrefix(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, byteOffsetOfCodePoint(text, count)));
 }
 
+namespace {
+
+constexpr bool startsCodePoint(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+}  // namespace
+
+std::size_t codePointCountWellFormed(std::string_view text) noexcept {
+  std::size_t n = 0;
+  for (const char c : text) n += startsCodePoint(c);
+  return n;
+}
+
+std::size_t byteOffsetOfCodePointWellFormed(std::string_view text, std::size_t index) noexcept {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (startsCodePoint(text[i]) && seen++ == index) return i;
+  }
+  return text.size();
+}
+
 }  // namespace tessaron::text

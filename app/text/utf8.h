@@ -54,4 +54,11 @@ std::size_t byteOffsetOfCodePoint(std::string_view text, std::size_t index) noex
 // The first `count` code points of the text, bytes unchanged.
 std::string codePointPrefix(std::string_view text, std::size_t count);
 
+// codePointCount and byteOffsetOfCodePoint for text known to be well formed (the output
+// of sanitizeUtf8 or toLowerSimple): they count the bytes that start a code point instead
+// of decoding, several times faster on long texts, which search snippets measure for
+// every hit. On malformed text their results differ from the decoding ones.
+std::size_t codePointCountWellFormed(std::string_view text) noexcept;
+std::size_t byteOffsetOfCodePointWellFormed(std::string_view text, std::size_t index) noexcept;
+
 }  // namespace tessaron::text

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
-#include <vector>
 
 namespace tessaron::text {
 namespace {
@@ -84,6 +84,22 @@ TEST(Utf8, OffsetsCountCodePoints) {
   EXPECT_EQ(codePointPrefix(s, 3), "a\xE5\xAD\xA6\xF0\x9F\x98\x80");
   EXPECT_EQ(codePointPrefix(s, 4), "a\xE5\xAD\xA6\xF0\x9F\x98\x80\x80");
   EXPECT_EQ(codePointPrefix(s, 99), s);
+}
+
+TEST(Utf8, WellFormedShortcutsAgreeOnWellFormedText) {
+  const std::string pieces[] = {"a", " ", "\xC3\xA9", "\xE5\xAD\xA6", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"};
+  std::mt19937 rng(3);
+  for (int round = 0; round < 500; ++round) {
+    std::string s;
+    const std::size_t count = rng() % 40;
+    for (std::size_t i = 0; i < count; ++i) s += pieces[rng() % std::size(pieces)];
+    ASSERT_EQ(codePointCountWellFormed(s), codePointCount(s)) << "round " << round;
+    for (std::size_t index = 0; index <= count + 1; ++index)
+      ASSERT_EQ(byteOffsetOfCodePointWellFormed(s, index), byteOffsetOfCodePoint(s, index)) << "round " << round;
+  }
+  // Only the decoding count sees the two malformed bytes of a cut-off sequence.
+  EXPECT_EQ(codePointCount("\xE5\xAD"), 2u);
+  EXPECT_EQ(codePointCountWellFormed("\xE5\xAD"), 1u);
 }
 
 }  // namespace

@@ -26,19 +26,19 @@ Snippet buildSnippet(std::string_view text, std::string_view lower, const std::v
   for (const std::string& term : terms) {
     const std::size_t at = lower.find(term);
     if (at != std::string_view::npos) {
-      pos = text::codePointCount(lower.substr(0, at));
+      pos = text::codePointCountWellFormed(lower.substr(0, at));
       break;
     }
   }
-  const std::size_t length = text::codePointCount(lower);
-  const std::size_t firstLength = terms.empty() ? 0 : text::codePointCount(terms.front());
+  const std::size_t length = text::codePointCountWellFormed(lower);
+  const std::size_t firstLength = terms.empty() ? 0 : text::codePointCountWellFormed(terms.front());
   const std::size_t start = pos > kContext ? pos - kContext : 0;
   const std::size_t end = std::min(length, pos + firstLength + kContext);
 
-  const std::size_t textBegin = text::byteOffsetOfCodePoint(text, start);
-  const std::size_t textEnd = textBegin + text::byteOffsetOfCodePoint(text.substr(textBegin), end - start);
-  const std::size_t lowerBegin = text::byteOffsetOfCodePoint(lower, start);
-  const std::size_t lowerEnd = lowerBegin + text::byteOffsetOfCodePoint(lower.substr(lowerBegin), end - start);
+  const std::size_t textBegin = text::byteOffsetOfCodePointWellFormed(text, start);
+  const std::size_t textEnd = textBegin + text::byteOffsetOfCodePointWellFormed(text.substr(textBegin), end - start);
+  const std::size_t lowerBegin = text::byteOffsetOfCodePointWellFormed(lower, start);
+  const std::size_t lowerEnd = lowerBegin + text::byteOffsetOfCodePointWellFormed(lower.substr(lowerBegin), end - start);
 
   Snippet out;
   const bool leading = start > 0;
@@ -50,14 +50,14 @@ Snippet buildSnippet(std::string_view text, std::string_view lower, const std::v
   const std::size_t shift = leading ? 1 : 0;
   for (const std::string& term : terms) {
     if (term.empty()) continue;
-    const std::size_t termLength = text::codePointCount(term);
+    const std::size_t termLength = text::codePointCountWellFormed(term);
     std::size_t from = 0;
     std::size_t cpBase = 0;   // code points of window[0, scanned)
     std::size_t scanned = 0;  // bytes already counted into cpBase
     while (from <= window.size()) {
       const std::size_t at = window.find(term, from);
       if (at == std::string_view::npos) break;
-      cpBase += text::codePointCount(window.substr(scanned, at - scanned));
+      cpBase += text::codePointCountWellFormed(window.substr(scanned, at - scanned));
       scanned = at;
       out.ranges.emplace_back(cpBase + shift, cpBase + shift + termLength);
       // Resume one character after this occurrence's start, so overlaps are found.
