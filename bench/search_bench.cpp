@@ -26,7 +26,8 @@
 #include "app/core/json.h"
 #include "app/store/search/search_records.h"
 #include "app/store/search/search_index.h"
-#include "app/store/search/search_text.h"
+#include "app/text/lower_case.h"
+#include "app/text/utf8.h"
 #include "bench/support/library_generator.h"
 
 namespace {
@@ -78,7 +79,7 @@ double percentile(std::vector<double> v, double p) {
 
 std::vector<std::string> splitTerms(const std::string& query) {
   std::vector<std::string> terms;
-  std::stringstream ss(tessaron::store::toLowerUtf8(query));
+  std::stringstream ss(tessaron::text::toLowerSimple(query));
   for (std::string t; ss >> t;) terms.push_back(t);
   return terms;
 }
@@ -142,7 +143,7 @@ class Fts5 {
     std::string match;
     std::vector<std::string> likes;
     for (const std::string& term : splitTerms(query)) {
-      if (tessaron::store::codePointCount(term) >= 3) {
+      if (tessaron::text::codePointCount(term) >= 3) {
         std::string quoted = "\"";
         for (const char c : term) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         quoted += "\"";
@@ -209,8 +210,8 @@ int main(int argc, char** argv) try {
   for (const std::string& q : queries) {
     bool anyCjk = false, longTerms = true;
     for (const std::string& t : splitTerms(q)) {
-      anyCjk |= tessaron::store::codePointCount(t) != t.size();
-      longTerms &= tessaron::store::codePointCount(t) >= 3;
+      anyCjk |= tessaron::text::codePointCount(t) != t.size();
+      longTerms &= tessaron::text::codePointCount(t) >= 3;
     }
     cjk += anyCjk;
     allLong += longTerms;
@@ -269,7 +270,7 @@ int main(int argc, char** argv) try {
     std::vector<double> oursLong, ftsLong;
     for (std::size_t i = 0; i < queries.size(); ++i) {
       bool longTerms = true;
-      for (const std::string& t : splitTerms(queries[i])) longTerms &= tessaron::store::codePointCount(t) >= 3;
+      for (const std::string& t : splitTerms(queries[i])) longTerms &= tessaron::text::codePointCount(t) >= 3;
       if (longTerms) {
         oursLong.push_back(oursPer[i]);
         ftsLong.push_back(ftsPer[i]);

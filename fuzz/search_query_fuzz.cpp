@@ -10,7 +10,7 @@
 
 #include "app/store/search/search_index.h"
 #include "app/store/search/search_snippet.h"
-#include "app/store/search/search_text.h"
+#include "app/text/utf8.h"
 #include "app/store/search/search_tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   index.upsert(IndexedDocument{"b", "b", std::string(text), {}, std::string(query) + " " + std::string(text)});
   for (const SearchResult& r : index.search(query, limit)) {
     if (!r.snippet) continue;
-    const std::size_t length = codePointCount(*r.snippet);
+    const std::size_t length = tessaron::text::codePointCount(*r.snippet);
     std::size_t previous = 0;
     for (const auto& [start, end] : r.snippetRanges) {
       if (start > end || end > length || start < previous) std::abort();

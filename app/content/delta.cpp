@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
+#include "app/text/trim.h"
 
 namespace tessaron::content {
 

@@ -4,7 +4,7 @@
 
 #include "app/content/escape.h"
 #include "app/content/media_labels.h"
-#include "app/content/text_util.h"
+#include "app/text/number_text.h"
 
 namespace tessaron::content {
 

@@ -1,6 +1,6 @@
 #include "app/content/escape.h"
 
-#include "app/content/text_util.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::content {
 
@@ -30,9 +30,7 @@ std::string escapeWith(std::string_view text, EscapeAscii escapeAscii) {
     }
     const std::size_t at = pos;
     const char32_t c = text::nextCodePoint(text, pos);
-    // A broken sequence decodes to U+FFFD over one byte; U+FFFD itself spans three.
-    const bool broken = c == 0xFFFD && text.substr(at, pos - at) != kReplacement;
-    if (broken || unreadable(c)) {
+    if (text::isDecodeError(c, pos - at) || unreadable(c)) {
       out += kReplacement;
     } else if (byte < 0x20) {
       escapeAscii(out, static_cast<char>(byte));  // tab, newline, form feed, CR

@@ -5,7 +5,7 @@
 
 #include "app/content/collation.h"
 #include "app/content/markdown_export.h"
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
 
 namespace tessaron::content {
 
@@ -23,8 +23,8 @@ class NameAllocator {
   std::string take(const std::string& folder, const std::string& name) {
     std::set<std::string>& used = used_[folder];
     std::string candidate = name;
-    for (int n = 2; used.count(text::toLower(candidate)) != 0; ++n) candidate = name + "-" + std::to_string(n);
-    used.insert(text::toLower(candidate));
+    for (int n = 2; used.count(text::toLowerIcu(candidate)) != 0; ++n) candidate = name + "-" + std::to_string(n);
+    used.insert(text::toLowerIcu(candidate));
     return candidate;
   }
 
@@ -79,7 +79,7 @@ std::vector<PlannedExport> planMarkdownExportPaths(const Json& pages, const Json
       auto key = std::make_pair(*it, path);
       auto found = assigned.find(key);
       if (found == assigned.end()) {
-        const std::string name = folderNames.take(text::toLower(path), safeFileName(list[*it].name));
+        const std::string name = folderNames.take(text::toLowerIcu(path), safeFileName(list[*it].name));
         found = assigned.emplace(key, path.empty() ? name : path + "/" + name).first;
       }
       path = found->second;
@@ -112,7 +112,7 @@ std::vector<PlannedExport> planMarkdownExportPaths(const Json& pages, const Json
     std::string folder;
     auto g = byId.find(stringField(pages[i], "groupId"));
     if (g != byId.end()) folder = folderOf[g->second];
-    const std::string name = fileNames.take(text::toLower(folder), safeFileName(titles[i]));
+    const std::string name = fileNames.take(text::toLowerIcu(folder), safeFileName(titles[i]));
     planned.push_back(PlannedExport{i, folder.empty() ? name + ".md" : folder + "/" + name + ".md"});
   }
   return planned;

@@ -6,7 +6,7 @@
 
 #include "app/content/gumbo_fragment.h"
 #include "app/content/image_url.h"
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
 
 namespace tessaron::content {
 
@@ -41,9 +41,9 @@ bool classAllowed(const std::string& cls) {
 }
 
 bool hrefAllowed(const std::string& href) {
-  return text::startsWith(href, "http://") || text::startsWith(href, "https://") ||
-         text::startsWith(href, "mailto:") || text::startsWith(href, "wikilink://") ||
-         text::startsWith(href, "anchor://");
+  return href.starts_with("http://") || href.starts_with("https://") ||
+         href.starts_with("mailto:") || href.starts_with("wikilink://") ||
+         href.starts_with("anchor://");
 }
 
 std::string nodeTag(const GumboNode* node) {

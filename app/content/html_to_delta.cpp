@@ -10,7 +10,9 @@
 #include "app/content/gumbo_fragment.h"
 #include "app/content/image_url.h"
 #include "app/content/links.h"
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
+#include "app/text/number_text.h"
+#include "app/text/trim.h"
 
 namespace tessaron::content {
 
@@ -243,7 +245,7 @@ class Converter {
   bool lastIsTextEndingInNewline() const {
     if (ops.empty()) return false;
     const Json& ins = ops.back()["insert"];
-    return ins.is_string() && text::endsWith(ins.get_ref<const std::string&>(), "\n");
+    return ins.is_string() && ins.get_ref<const std::string&>().ends_with("\n");
   }
 
   static Json with(const Json& attrs, const char* key, Json value) {
@@ -305,7 +307,7 @@ class Converter {
     std::string value = *src;
     if (!options_.libraryRoot.empty()) {
       const std::string prefix = "file://" + options_.libraryRoot + "/";
-      if (text::startsWith(value, prefix)) value = value.substr(prefix.size());
+      if (value.starts_with(prefix)) value = value.substr(prefix.size());
     }
     if (value.empty() || !isSafeImageValue(value)) return;
     Json op = Json::object();
@@ -493,7 +495,7 @@ Json htmlToDelta(std::string_view html, const HtmlToDeltaOptions& options) {
     Json& last = ops.back();
     Json& ins = last["insert"];
     if (ins.is_string()) {
-      if (!text::endsWith(ins.get_ref<const std::string&>(), "\n")) ins = ins.get<std::string>() + "\n";
+      if (!ins.get_ref<const std::string&>().ends_with("\n")) ins = ins.get<std::string>() + "\n";
     } else {
       ops.push_back(Json{{"insert", "\n"}});
     }

@@ -1,7 +1,7 @@
 #include "app/content/image_url.h"
 
-#include "app/content/text_util.h"
 #include "app/content/url_parse.h"
+#include "app/text/lower_case.h"
 
 namespace tessaron::content {
 
@@ -9,9 +9,9 @@ std::string resolveImageUrl(std::string_view value, std::string_view libraryRoot
                             const std::function<std::string(const std::string&)>& localFileUrl) {
   static constexpr std::string_view kPassThrough[] = {"file:", "http:", "https:", "data:", "blob:"};
   for (auto scheme : kPassThrough) {
-    if (text::startsWith(value, scheme)) return std::string(value);
+    if (value.starts_with(scheme)) return std::string(value);
   }
-  if (!text::startsWith(value, "media/")) return std::string(value);
+  if (!value.starts_with("media/")) return std::string(value);
   std::string path = std::string(libraryRoot) + "/" + std::string(value);
   if (localFileUrl) return localFileUrl(path);
   return "file://" + path;
@@ -28,7 +28,7 @@ bool isSafeImageValue(std::string_view value) {
   const std::string scheme = url::schemeOf(effective);
   if (scheme.empty()) return true;
   if (scheme == "http" || scheme == "https" || scheme == "file" || scheme == "blob") return true;
-  return scheme == "data" && text::startsWith(text::asciiLower(effective), "data:image/");
+  return scheme == "data" && text::asciiLower(effective).starts_with("data:image/");
 }
 
 }  // namespace tessaron::content

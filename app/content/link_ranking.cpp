@@ -3,23 +3,25 @@
 #include <algorithm>
 
 #include "app/content/collation.h"
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
+#include "app/text/trim.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::content {
 
 namespace {
 
 int pageScore(const std::string& q, const PageRef& page) {
-  const std::string title = text::toLower(page.title);
-  const std::string slug = text::toLower(page.slug);
+  const std::string title = text::toLowerIcu(page.title);
+  const std::string slug = text::toLowerIcu(page.slug);
   std::vector<std::string> tags;
-  for (const auto& t : page.tags) tags.push_back(text::toLower(t));
+  for (const auto& t : page.tags) tags.push_back(text::toLowerIcu(t));
   if (title == q) return 100;
   if (slug == q) return 95;
   for (const auto& t : tags) {
     if (t == q) return 90;
   }
-  if (text::startsWith(title, q)) return 85;
+  if (title.starts_with(q)) return 85;
   if (title.find(q) != std::string::npos) return 80;
   if (slug.find(q) != std::string::npos) return 65;
   for (const auto& t : tags) {
@@ -32,7 +34,7 @@ int pageScore(const std::string& q, const PageRef& page) {
 
 std::vector<RankedPage> rankPagesForLink(std::string_view query, const std::vector<PageRef>& pages,
                                          std::string_view excludeId, std::size_t limit) {
-  const std::string q = text::toLower(text::trim(query));
+  const std::string q = text::toLowerIcu(text::trim(query));
   std::vector<RankedPage> ranked;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (pages[i].id == excludeId) continue;

@@ -1,7 +1,11 @@
 #include "app/content/links.h"
 
-#include "app/content/text_util.h"
 #include "app/content/url_parse.h"
+#include "app/text/char_classes.h"
+#include "app/text/collapse.h"
+#include "app/text/lower_case.h"
+#include "app/text/trim.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::content {
 
@@ -17,17 +21,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool isValidUtf8(std::string_view s) {
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const std::size_t at = pos;
-    const char32_t c = text::nextCodePoint(s, pos);
-    // U+FFFD is only legitimate when it was encoded as such.
-    if (c == 0xFFFD && s.substr(at, pos - at) != "\xEF\xBF\xBD") return false;
-  }
-  return true;
 }
 
 // Whitespace of the converters and the control characters U+0000–U+001F, U+007F.
@@ -48,7 +41,7 @@ std::string removeWhitespaceAndControls(std::string_view s) {
   while (pos < s.size()) {
     const std::size_t at = pos;
     const char32_t c = text::nextCodePoint(s, pos);
-    if (c < 0x20 || c == 0x7F || text::isWhitespace(c)) continue;
+    if (c < 0x20 || c == 0x7F || text::isWhiteSpace(c)) continue;
     out.append(s.substr(at, pos - at));
   }
   return out;
@@ -59,7 +52,7 @@ std::string removeWhitespaceAndControls(std::string_view s) {
 std::string makeWikilinkUrl(std::string_view target) { return std::string(kWikilinkPrefix) + std::string(target); }
 
 std::optional<std::string> parseWikilinkUrl(std::string_view url) {
-  if (!text::startsWith(url, kWikilinkPrefix)) return std::nullopt;
+  if (!url.starts_with(kWikilinkPrefix)) return std::nullopt;
   std::string_view rest = url.substr(kWikilinkPrefix.size());
   if (rest.empty()) return std::nullopt;
   return std::string(rest);
@@ -70,7 +63,7 @@ std::string makeAnchorUrl(std::string_view headingText) {
 }
 
 std::optional<std::string> parseAnchorUrl(std::string_view url) {
-  if (!text::startsWith(url, kAnchorPrefix)) return std::nullopt;
+  if (!url.starts_with(kAnchorPrefix)) return std::nullopt;
   std::string_view rest = url.substr(kAnchorPrefix.size());
   if (rest.empty()) return std::nullopt;
   if (auto decoded = percentDecodeComponent(rest)) return decoded;
@@ -78,19 +71,19 @@ std::optional<std::string> parseAnchorUrl(std::string_view url) {
 }
 
 std::string headingId(std::string_view text) {
-  return "ts-h-" + text::collapseWhitespace(text::toLower(text::trim(text)));
+  return "ts-h-" + text::collapseWhitespace(text::toLowerIcu(text::trim(text)));
 }
 
 std::optional<std::string> sanitizeUrl(std::string_view url) {
   if (url.empty()) return std::nullopt;
   const std::string cleaned = removeWhitespaceAndControls(url);
   if (cleaned.empty()) return std::nullopt;
-  if (text::startsWith(cleaned, kWikilinkPrefix)) {
+  if (cleaned.starts_with(kWikilinkPrefix)) {
     const std::string_view rest = std::string_view(cleaned).substr(kWikilinkPrefix.size());
     if (rest.empty() || rest.find("..") != std::string_view::npos) return std::nullopt;
     return cleaned;
   }
-  if (text::startsWith(cleaned, kAnchorPrefix)) {
+  if (cleaned.starts_with(kAnchorPrefix)) {
     if (cleaned.size() == kAnchorPrefix.size()) return std::nullopt;
     return cleaned;
   }
@@ -101,7 +94,7 @@ std::optional<std::string> sanitizeUrl(std::string_view url) {
 }
 
 std::string editorLinkTarget(std::string_view url) {
-  if (text::startsWith(url, kWikilinkPrefix) || text::startsWith(url, kAnchorPrefix)) return std::string(url);
+  if (url.starts_with(kWikilinkPrefix) || url.starts_with(kAnchorPrefix)) return std::string(url);
   const std::string trimmed = text::trim(url);
   const std::string scheme = url::schemeOf(trimmed);
   if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel" || scheme == "sms") {
@@ -120,7 +113,7 @@ std::string percentEncodeComponent(std::string_view text) {
     const std::size_t at = pos;
     const char32_t c = text::nextCodePoint(text, pos);
     std::string bytes;
-    if (c == 0xFFFD && text.substr(at, pos - at) != "\xEF\xBF\xBD") {
+    if (text::isDecodeError(c, pos - at)) {
       bytes = "\xEF\xBF\xBD";
     } else {
       bytes = std::string(text.substr(at, pos - at));
@@ -154,7 +147,7 @@ std::optional<std::string> percentDecodeComponent(std::string_view text) {
     out.push_back(static_cast<char>(hi * 16 + lo));
     i += 2;
   }
-  if (!isValidUtf8(out)) return std::nullopt;
+  if (!text::isWellFormedUtf8(out)) return std::nullopt;
   return out;
 }
 

@@ -4,7 +4,11 @@
 
 #include "app/content/delta.h"
 #include "app/content/links.h"
-#include "app/content/text_util.h"
+#include "app/text/char_classes.h"
+#include "app/text/collapse.h"
+#include "app/text/lower_case.h"
+#include "app/text/trim.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::content {
 
@@ -32,7 +36,7 @@ bool needsAngleBrackets(std::string_view target) {
   std::size_t pos = 0;
   while (pos < target.size()) {
     const char32_t c = text::nextCodePoint(target, pos);
-    if (c == '(' || c == ')' || text::isWhitespace(c)) return true;
+    if (c == '(' || c == ')' || text::isWhiteSpace(c)) return true;
   }
   return false;
 }
@@ -54,7 +58,7 @@ std::string renderTextSegment(const Segment& seg) {
     return "`" + seg.text + "`";
   }
   auto link = linkAttribute(a);
-  if (link && text::startsWith(*link, kWikilinkPrefix)) {
+  if (link && link->starts_with(kWikilinkPrefix)) {
     return "[[" + removeAll(removeAll(seg.text, "[["), "]]") + "]]";
   }
   std::string t = escapeMarkdown(seg.text);
@@ -63,7 +67,7 @@ std::string renderTextSegment(const Segment& seg) {
   if (isTrueAttribute(a, "bold")) t = "**" + t + "**";
   if (isTrueAttribute(a, "underline")) t = "<u>" + t + "</u>";
   if (!link) return t;
-  if (text::startsWith(*link, kAnchorPrefix)) {
+  if (link->starts_with(kAnchorPrefix)) {
     const std::string heading = parseAnchorUrl(*link).value_or(std::string());
     if (heading.find_first_of("[]|\\") != std::string::npos) {
       return "[" + t + "](#" + percentEncodeComponent(heading) + ")";
@@ -77,7 +81,7 @@ std::string renderEmbed(const Json& embed) {
   if (!embed.is_object() || isPdfEmbed(embed)) return {};
   if (auto it = embed.find("image"); it != embed.end() && it->is_string()) {
     const std::string& v = it->get_ref<const std::string&>();
-    if (text::startsWith(text::asciiLower(v.substr(0, 5)), "data:")) return "![](图片未导出)";
+    if (text::asciiLower(v.substr(0, 5)).starts_with("data:")) return "![](图片未导出)";
     return "![](" + linkTarget(v) + ")";
   }
   if (auto it = embed.find("video"); it != embed.end() && it->is_string()) {
@@ -282,7 +286,7 @@ std::string safeFileName(std::string_view name) {
   }
   std::string s = text::trim(text::collapseWhitespace(replaced));
   while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
-  s = text::trim(text::cutCodePoints(s, 80));
+  s = text::trim(text::codePointPrefix(s, 80));
   return s.empty() ? std::string("未命名") : s;
 }
 

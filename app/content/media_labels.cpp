@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
+#include "app/text/number_text.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::content {
 
@@ -46,7 +48,7 @@ std::string pdfDisplayName(std::string_view path) {
   const std::string name = lastComponent(path);
   std::string stem = name;
   if (text::endsWithIgnoreAsciiCase(name, ".pdf")) stem = name.substr(0, name.size() - 4);
-  if (text::codePointCount(stem) > 8) return text::cutCodePoints(stem, 8) + "…pdf";
+  if (text::codePointCount(stem) > 8) return text::codePointPrefix(stem, 8) + "…pdf";
   return name;
 }
 
@@ -55,7 +57,7 @@ std::string videoDisplayName(std::string_view path) {
   for (std::string_view ext : {".mp4", ".webm", ".mov"}) {
     if (!text::endsWithIgnoreAsciiCase(name, ext)) continue;
     const std::string stem = name.substr(0, name.size() - ext.size());
-    if (text::codePointCount(stem) > 8) return text::cutCodePoints(stem, 8) + "…" + std::string(ext.substr(1));
+    if (text::codePointCount(stem) > 8) return text::codePointPrefix(stem, 8) + "…" + std::string(ext.substr(1));
     return name;
   }
   return name;

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
 
 namespace tessaron::content {
 

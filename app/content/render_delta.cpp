@@ -9,7 +9,9 @@
 #include "app/content/escape.h"
 #include "app/content/image_url.h"
 #include "app/content/links.h"
-#include "app/content/text_util.h"
+#include "app/text/number_text.h"
+#include "app/text/trim.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::content {
 
@@ -47,9 +49,9 @@ std::string lengthAttribute(const Json& attrs, const char* name) {
 
 std::string linkOpenTag(const std::string& href) {
   std::string tag = "<a href=\"" + escapeAttr(href) + "\"";
-  if (text::startsWith(href, kWikilinkPrefix)) {
+  if (href.starts_with(kWikilinkPrefix)) {
     tag += " class=\"ts-wikilink\"";
-  } else if (text::startsWith(href, kAnchorPrefix)) {
+  } else if (href.starts_with(kAnchorPrefix)) {
     tag += " class=\"ts-anchor\"";
   } else {
     tag += " target=\"_blank\" rel=\"noopener noreferrer\"";
@@ -349,7 +351,7 @@ std::string deltaToLlmHtml(const Json& doc, const RenderOptions& options) {
     ++number;
     const std::string n = std::to_string(number);
     html += "\n<p data-llm-pdf=\"" + n + "\">[附件正文 " + n + "]</p>\n<pre>";
-    html += text::cutCodePoints(escapeHtml(text::trim(t->get_ref<const std::string&>())), 8000);
+    html += text::codePointPrefix(escapeHtml(text::trim(t->get_ref<const std::string&>())), 8000);
     html += "</pre>";
   }
   return html;

@@ -1,7 +1,9 @@
 #include "app/content/text_forms.h"
 
 #include "app/content/delta.h"
-#include "app/content/text_util.h"
+#include "app/text/collapse.h"
+#include "app/text/trim.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::content {
 
@@ -110,7 +112,7 @@ std::string extractText(std::string_view html) {
 bool isMergeMarkerLine(std::string_view line) {
   static constexpr std::string_view kPrefixes[] = {"合并来源 ·《", "[合并来源]", "查看被合并的原文", "原始来源："};
   for (auto p : kPrefixes) {
-    if (text::startsWith(line, p)) return true;
+    if (line.starts_with(p)) return true;
   }
   return line.find("--- BEGIN-MERGED-FROM:") != std::string_view::npos ||
          line.find("--- END-MERGED-FROM:") != std::string_view::npos;
@@ -122,7 +124,7 @@ std::vector<std::string> extractKeyPoints(const Json& doc, int count, int length
   for (const std::string& raw : buildLines(doc, false)) {
     const std::string line = text::trim(text::collapseWhitespace(raw));
     if (line.empty() || isMergeMarkerLine(line)) continue;
-    points.push_back(text::cutCodePoints(line, length < 0 ? 0 : static_cast<std::size_t>(length)));
+    points.push_back(text::codePointPrefix(line, length < 0 ? 0 : static_cast<std::size_t>(length)));
     if (points.size() >= static_cast<std::size_t>(count)) break;
   }
   return points;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
 
 namespace tessaron::content::url {
 

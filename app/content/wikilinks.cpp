@@ -5,7 +5,9 @@
 
 #include "app/content/delta.h"
 #include "app/content/links.h"
-#include "app/content/text_util.h"
+#include "app/text/lower_case.h"
+#include "app/text/trim.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::content {
 
@@ -49,8 +51,8 @@ struct LoweredPage {
 };
 
 LoweredPage lowered(const PageRef& p) {
-  LoweredPage l{text::toLower(p.title), text::toLower(p.slug), {}};
-  for (const auto& t : p.tags) l.tags.push_back(text::toLower(t));
+  LoweredPage l{text::toLowerIcu(p.title), text::toLowerIcu(p.slug), {}};
+  for (const auto& t : p.tags) l.tags.push_back(text::toLowerIcu(t));
   return l;
 }
 
@@ -82,7 +84,7 @@ std::vector<WikilinkMatch> matchAnchorsToPages(const std::vector<std::string>& a
     candidates.emplace_back(&p, lowered(p));
   }
   for (const auto& anchor : anchors) {
-    const std::string a = text::toLower(anchor);
+    const std::string a = text::toLowerIcu(anchor);
     const PageRef* best = nullptr;
     int bestScore = 0;
     for (const auto& [page, low] : candidates) {

@@ -8,7 +8,7 @@
 
 #include "app/store/library_files.h"
 #include "app/store/page_record.h"
-#include "app/store/unicode_text.h"
+#include "app/text/utf16.h"
 
 namespace tessaron::store {
 namespace {
@@ -25,7 +25,7 @@ void finish(CachedPage& page, const std::optional<std::string>& summary) {
   const auto deletedAt = page.light.find("deletedAt");
   page.deleted = deletedAt != page.light.end() && !deletedAt->is_null();
   page.updatedAt = textField(page.light, "updatedAt");
-  page.plainPreview = unicode::utf16Prefix(page.text, 200);
+  page.plainPreview = text::utf16Prefix(page.text, 200);
   page.summaryPreview = summary ? *summary : page.plainPreview;
   const auto version = page.light.find("schemaVersion");
   const bool current = version != page.light.end() && version->is_number() && version->get<double>() == kPageSchemaVersion;

@@ -5,7 +5,8 @@
 #include <random>
 
 #include "app/store/cached_page.h"
-#include "app/store/unicode_text.h"
+#include "app/text/utf16.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::store {
 namespace {
@@ -113,8 +114,8 @@ TEST(CachedPage, PreviewOfLongTextsEqualsDecodingAll) {
     const std::size_t count = rng() % 900;
     for (std::size_t i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
     for (const std::size_t units : limits) {
-      const std::string whole = unicode::encodeUtf8(unicode::utf16Prefix(unicode::decodeUtf8(text), units));
-      ASSERT_EQ(unicode::utf16Prefix(text, units), whole) << "round " << round << " units " << units;
+      const std::string whole = text::encodeUtf8(text::utf16Prefix(text::decodeUtf8(text), units));
+      ASSERT_EQ(text::utf16Prefix(text, units), whole) << "round " << round << " units " << units;
     }
   }
 }

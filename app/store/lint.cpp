@@ -12,25 +12,16 @@
 #include "app/store/library_files.h"
 #include "app/store/page_record.h"
 #include "app/store/record_set.h"
-#include "app/store/unicode_text.h"
+#include "app/text/lower_case.h"
+#include "app/text/utf16.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::store {
 namespace {
 
 // Sorted, distinct bigrams of UTF-16 units packed as 32-bit values.
 std::vector<std::uint32_t> bigrams(const std::string& slug) {
-  const std::u32string lower = unicode::toLower(unicode::decodeUtf8(slug));
-  std::vector<char16_t> units;
-  units.reserve(lower.size());
-  for (char32_t c : lower) {
-    if (c >= 0x10000) {
-      const char32_t v = c - 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-  }
+  const std::u16string units = text::toUtf16(text::toLowerFull(text::decodeUtf8(slug)));
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i + 1 < units.size(); ++i)
     out.push_back((static_cast<std::uint32_t>(units[i]) << 16) | units[i + 1]);

@@ -15,7 +15,7 @@
 #include "app/store/record_set.h"
 #include "app/store/relations.h"
 #include "app/store/trash.h"
-#include "app/store/unicode_text.h"
+#include "app/text/trim.h"
 
 namespace tessaron::store {
 namespace {
@@ -53,7 +53,7 @@ std::string stripMergedBlock(const std::string& text, const std::string& absorbe
   if (b == std::string::npos) return text;
   const auto e = text.find(end, b + begin.size());
   if (e == std::string::npos) return text;
-  return unicode::trim(text.substr(0, b) + text.substr(e + end.size()));
+  return text::trimWellFormed(text.substr(0, b) + text.substr(e + end.size()));
 }
 
 Json mergePageInto(core::Context& ctx, const std::string& sourcePageId, const std::string& targetPageId,

@@ -1,6 +1,7 @@
 #include "app/store/page_record.h"
 
-#include "app/store/unicode_text.h"
+#include "app/text/trim.h"
+#include "app/text/utf16.h"
 
 namespace tessaron::store {
 
@@ -94,7 +95,7 @@ std::string rebuildTextFromDelta(const Json& delta) {
     if (insert.is_string()) out += insert.get_ref<const std::string&>();
     else out += ' ';
   }
-  return unicode::trim(out);
+  return text::trimWellFormed(out);
 }
 
 namespace {
@@ -133,9 +134,9 @@ std::string summaryPreview(const Json& record) {
 }
 
 std::string summaryPreviewOf(const std::string& text, const Json& delta) {
-  if (text.find(kLegacyMergeComment) != std::string::npos) return unicode::utf16Prefix(rebuildTextFromDelta(delta), 200);
+  if (text.find(kLegacyMergeComment) != std::string::npos) return text::utf16Prefix(rebuildTextFromDelta(delta), 200);
   if (text.find(kMergeBeginMarker) == std::string::npos && text.find(kMergeEndMarker) == std::string::npos)
-    return unicode::utf16Prefix(text, 200);
+    return text::utf16Prefix(text, 200);
   std::string kept;
   bool first = true;
   std::size_t pos = 0;
@@ -150,10 +151,10 @@ std::string summaryPreviewOf(const std::string& text, const Json& delta) {
     }
     pos = end + 1;
   }
-  return unicode::utf16Prefix(kept, 200);
+  return text::utf16Prefix(kept, 200);
 }
 
-std::string plainPreview(const Json& record) { return unicode::utf16Prefix(contentText(record), 200); }
+std::string plainPreview(const Json& record) { return text::utf16Prefix(contentText(record), 200); }
 
 namespace {
 Json fieldOr(const Json& record, const char* field, Json fallback) {

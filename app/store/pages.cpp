@@ -19,7 +19,7 @@
 #include "app/store/page_record.h"
 #include "app/store/relations.h"
 #include "app/store/slugs.h"
-#include "app/store/unicode_text.h"
+#include "app/text/trim.h"
 
 namespace tessaron::store {
 namespace {
@@ -28,7 +28,7 @@ bool hasDeletedAt(const Json& record) { return record.contains("deletedAt") && !
 
 std::string trimmedText(const Json& obj, const char* field) {
   if (!obj.is_object() || !obj.contains(field) || !obj[field].is_string()) return {};
-  return unicode::trim(obj[field].get<std::string>());
+  return text::trimWellFormed(obj[field].get<std::string>());
 }
 
 const Json& objectField(const Json& obj, const char* field) {

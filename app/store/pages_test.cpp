@@ -11,7 +11,7 @@
 #include "app/store/pages.h"
 #include "app/store/slugs.h"
 #include "app/store/test_support.h"
-#include "app/store/unicode_text.h"
+
 
 namespace tessaron::store {
 namespace {

@@ -14,7 +14,8 @@
 #include "app/store/page_record.h"
 #include "app/store/pages.h"
 #include "app/store/record_set.h"
-#include "app/store/unicode_text.h"
+#include "app/text/trim.h"
+#include "app/text/utf16.h"
 
 namespace tessaron::store {
 namespace {
@@ -255,8 +256,8 @@ Json textKeyPoints(const std::string& text, std::size_t n) {
   while (pos <= text.size() && out.size() < n) {
     std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
-    const std::string line = unicode::trim(std::string_view(text).substr(pos, end - pos));
-    if (!line.empty()) out.push_back(unicode::utf16Prefix(line, 100));
+    const std::string line = text::trimWellFormed(std::string_view(text).substr(pos, end - pos));
+    if (!line.empty()) out.push_back(text::utf16Prefix(line, 100));
     pos = end + 1;
   }
   return out;

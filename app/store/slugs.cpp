@@ -5,25 +5,29 @@
 #include "app/core/clock.h"
 #include "app/store/library_files.h"
 #include "app/store/page_cache.h"
-#include "app/store/unicode_text.h"
+#include "app/text/char_classes.h"
+#include "app/text/lower_case.h"
+#include "app/text/trim.h"
+#include "app/text/utf16.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::store {
 
 std::string slugFromTitle(const std::string& title) {
-  const std::u32string lowered = unicode::toLower(unicode::decodeUtf8(unicode::trim(title)));
+  const std::u32string lowered = text::toLowerFull(text::decodeUtf8(text::trim(title)));
   std::u32string slug;
   slug.reserve(lowered.size());
   for (char32_t c : lowered) {
     char32_t out = 0;
-    if (unicode::isWhiteSpace(c) || c == U'-') out = U'-';
-    else if (unicode::isLetter(c) || unicode::isNumber(c)) out = c;
+    if (text::isWhiteSpace(c) || c == U'-') out = U'-';
+    else if (text::isLetter(c) || text::isNumber(c)) out = c;
     else continue;  // removed characters do not separate the runs around them
     if (out == U'-' && !slug.empty() && slug.back() == U'-') continue;
     slug.push_back(out);
   }
-  slug = unicode::utf16Prefix(slug, 80);
+  slug = text::utf16Prefix(slug, 80);
   if (slug.empty()) return "untitled";
-  return unicode::encodeUtf8(slug);
+  return text::encodeUtf8(slug);
 }
 
 std::string uniqueSlug(core::Context& ctx, const std::string& title, const std::string& library,

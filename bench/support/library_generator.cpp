@@ -15,7 +15,10 @@
 #include "app/core/json.h"
 #include "app/core/random.h"
 #include "app/store/slugs.h"
-#include "app/store/unicode_text.h"
+#include "app/text/lower_case.h"
+#include "app/text/trim.h"
+#include "app/text/utf16.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::bench {
 namespace {
@@ -83,7 +86,7 @@ std::string unquote(std::string s) {
   std::string out;
   for (char c : s)
     if (c != '"') out.push_back(c);
-  return store::unicode::trim(out);
+  return text::trimWellFormed(out);
 }
 
 std::string collapseSpaces(const std::string& s) {
@@ -107,7 +110,7 @@ bool parseManPage(const std::string& source, CorpusDocument& doc) {
   bool inName = false;
   bool noFill = false;
   auto flushParagraph = [&] {
-    std::string p = collapseSpaces(store::unicode::trim(current));
+    std::string p = collapseSpaces(text::trimWellFormed(current));
     if (!p.empty()) {
       if (inName && doc.description.empty()) doc.description = p;
       else section.paragraphs.push_back(p);
@@ -356,7 +359,7 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
     rec["title"] = title;
     rec["pageTypes"] = types;
     rec["content"] = {{"delta", {{"ops", ops}}}, {"text", text}};
-    if (chance(0.4)) rec["summary"] = store::unicode::utf16Prefix(paragraphs.front(), 160);
+    if (chance(0.4)) rec["summary"] = text::utf16Prefix(paragraphs.front(), 160);
     rec["tags"] = tags;
     rec["related"] = Json::array();
     rec["mergedFrom"] = Json::array();
@@ -433,7 +436,7 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
       Json& source = records[i];
       const std::string mergeId = ids.uuidV4();
       Json keyPoints = Json::array();
-      keyPoints.push_back(store::unicode::utf16Prefix(source["content"]["text"].get<std::string>(), 100));
+      keyPoints.push_back(text::utf16Prefix(source["content"]["text"].get<std::string>(), 100));
       target["mergedFrom"].push_back({{"relationId", mergeId},
                                       {"sourceId", source["id"]},
                                       {"sourceSlug", source["slug"]},
@@ -495,7 +498,7 @@ std::vector<std::string> sampleQueries(const Corpus& corpus, std::size_t count, 
     for (int attempt = 0; attempt < 50; ++attempt) {
       const auto& doc = corpus.documents[chinese ? zh[uniform(zh.size())] : en[uniform(en.size())]];
       const auto& sec = doc.sections[uniform(doc.sections.size())];
-      const std::u32string p = store::unicode::decodeUtf8(sec.paragraphs[uniform(sec.paragraphs.size())]);
+      const std::u32string p = text::decodeUtf8(sec.paragraphs[uniform(sec.paragraphs.size())]);
       if (p.empty()) continue;
       std::size_t at = uniform(p.size());
       if (chinese) {
@@ -503,13 +506,13 @@ std::vector<std::string> sampleQueries(const Corpus& corpus, std::size_t count, 
         std::size_t len = 2 + uniform(3);
         std::size_t end = at;
         while (end < p.size() && end - at < len && isHan(p[end])) ++end;
-        if (end - at >= 2) return store::unicode::encodeUtf8(p.substr(at, end - at));
+        if (end - at >= 2) return text::encodeUtf8(p.substr(at, end - at));
       } else {
         while (at > 0 && std::isalpha(static_cast<int>(p[at - 1] < 128 ? p[at - 1] : 0))) --at;
         while (at < p.size() && !(p[at] < 128 && std::isalpha(static_cast<int>(p[at])))) ++at;
         std::size_t end = at;
         while (end < p.size() && p[end] < 128 && std::isalpha(static_cast<int>(p[end]))) ++end;
-        if (end - at >= 3) return store::unicode::toLower(store::unicode::encodeUtf8(p.substr(at, end - at)));
+        if (end - at >= 3) return text::encodeUtf8(text::toLowerFull(p.substr(at, end - at)));
       }
     }
     return chinese ? "文件" : "file";

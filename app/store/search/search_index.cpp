@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "app/store/search/search_snippet.h"
-#include "app/store/search/search_text.h"
+#include "app/text/char_classes.h"
+#include "app/text/lower_case.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::store {
 namespace {
@@ -18,20 +20,20 @@ bool contains(std::string_view haystack, std::string_view needle) {
 }
 
 void sanitizeInPlace(std::string& s) {
-  if (!isWellFormedUtf8(s)) s = sanitizeUtf8(s);
+  if (!text::isWellFormedUtf8(s)) s = text::sanitizeUtf8(s);
 }
 
 // Splits the lower-cased query at runs of white space.
 std::vector<std::string> splitTerms(std::string_view query) {
-  const std::string lower = toLowerUtf8(query);
+  const std::string lower = text::toLowerSimple(query);
   std::vector<std::string> terms;
   std::string current;
   const char* p = lower.data();
   const char* end = p + lower.size();
   while (p < end) {
     const char* start = p;
-    const char32_t cp = decodeUtf8(p, end);
-    if (isQuerySpace(cp)) {
+    const char32_t cp = text::decodeUtf8(p, end);
+    if (text::isWhiteSpace(cp)) {
       if (!current.empty()) terms.push_back(std::move(current));
       current.clear();
     } else {
@@ -82,10 +84,10 @@ void SearchIndex::upsert(IndexedDocument doc, std::string fingerprint) {
   // Lower-casing and the copies happen before taking the lock so searches wait less.
   Slot slot;
   slot.live = true;
-  slot.lowerTitle = toLowerUtf8(doc.title);
+  slot.lowerTitle = text::toLowerSimple(doc.title);
   slot.lowerTags.reserve(doc.tags.size());
-  for (const std::string& tag : doc.tags) slot.lowerTags.push_back(toLowerUtf8(tag));
-  slot.lowerText = toLowerUtf8(doc.text);
+  for (const std::string& tag : doc.tags) slot.lowerTags.push_back(text::toLowerSimple(tag));
+  slot.lowerText = text::toLowerSimple(doc.text);
   if (slot.lowerText == doc.text) {
     slot.lowerText.clear();
     slot.lowerText.shrink_to_fit();
@@ -169,10 +171,10 @@ std::vector<SearchResult> SearchIndex::search(std::string_view query, std::size_
       // A lone character is looked up itself; longer runs only by their pairs.
       const char* p = term.data();
       const char* end = p + term.size();
-      char32_t prev = decodeUtf8(p, end);
+      char32_t prev = text::decodeUtf8(p, end);
       if (p == end) require(TokenView{TokenView::Kind::CjkChar, prev, 0, {}});
       while (p < end) {
-        const char32_t cur = decodeUtf8(p, end);
+        const char32_t cur = text::decodeUtf8(p, end);
         require(TokenView{TokenView::Kind::CjkPair, prev, cur, {}});
         prev = cur;
       }
@@ -261,16 +263,13 @@ std::size_t SearchIndex::slotCount() const {
 }
 
 std::size_t SearchIndex::postingCount(std::string_view token) const {
-  std::u32string cps;
-  const char* p = token.data();
-  const char* end = p + token.size();
-  while (p < end) cps.push_back(decodeUtf8(p, end));
+  const std::u32string cps = text::decodeUtf8(token);
   TokenView view{TokenView::Kind::Word, 0, 0, token};
-  if (cps.size() == 1 && isCjk(cps[0])) {
+  if (cps.size() == 1 && text::isCjk(cps[0])) {
     view = TokenView{TokenView::Kind::CjkChar, cps[0], 0, {}};
-  } else if (cps.size() == 2 && isCjk(cps[0]) && isCjk(cps[1])) {
+  } else if (cps.size() == 2 && text::isCjk(cps[0]) && text::isCjk(cps[1])) {
     view = TokenView{TokenView::Kind::CjkPair, cps[0], cps[1], {}};
-  } else if (cps.empty() || !std::all_of(cps.begin(), cps.end(), [](char32_t c) { return isWordChar(c); })) {
+  } else if (cps.empty() || !std::all_of(cps.begin(), cps.end(), [](char32_t c) { return text::isLowerAsciiAlnum(c); })) {
     return 0;
   }
   std::shared_lock lock(mutex_);

@@ -12,7 +12,7 @@
 
 #include "app/store/search/search_index.h"
 #include "app/store/search/search_snippet.h"
-#include "app/store/search/search_text.h"
+#include "app/text/lower_case.h"
 #include "app/store/search/search_tokens.h"
 
 namespace tessaron::store {
@@ -43,7 +43,7 @@ class ModelIndex {
     std::vector<SearchResult> out;
     std::vector<std::string> terms;
     std::string cur;
-    for (const char c : toLowerUtf8(query)) {
+    for (const char c : text::toLowerSimple(query)) {
       if (c == ' ') {
         if (!cur.empty()) terms.push_back(cur);
         cur.clear();
@@ -74,7 +74,7 @@ class ModelIndex {
     for (const std::size_t i : *cand) {
       if (!slots_[i]) continue;
       const IndexedDocument& d = slots_[i]->doc;
-      auto in = [](const std::string& hay, const std::string& t) { return toLowerUtf8(hay).find(t) != std::string::npos; };
+      auto in = [](const std::string& hay, const std::string& t) { return text::toLowerSimple(hay).find(t) != std::string::npos; };
       bool title = true, tag = true, body = true;
       for (const std::string& t : terms) {
         title = title && in(d.title, t);

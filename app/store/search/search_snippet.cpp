@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/store/search/search_text.h"
+#include "app/text/lower_case.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::store {
 namespace {
@@ -10,19 +11,11 @@ namespace {
 constexpr std::size_t kContext = 30;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
 
-// Length in bytes of the UTF-8 sequence starting with `lead` (1 for stray bytes).
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 }  // namespace
 
 Snippet buildSnippet(std::string_view text, const std::vector<std::string>& terms) {
-  const std::string clean = sanitizeUtf8(text);
-  const std::string lower = toLowerUtf8(clean);
+  const std::string clean = text::sanitizeUtf8(text);
+  const std::string lower = text::toLowerSimple(clean);
   return buildSnippet(clean, lower, terms);
 }
 
@@ -33,19 +26,19 @@ Snippet buildSnippet(std::string_view text, std::string_view lower, const std::v
   for (const std::string& term : terms) {
     const std::size_t at = lower.find(term);
     if (at != std::string_view::npos) {
-      pos = codePointCount(lower.substr(0, at));
+      pos = text::codePointCountWellFormed(lower.substr(0, at));
       break;
     }
   }
-  const std::size_t length = codePointCount(lower);
-  const std::size_t firstLength = terms.empty() ? 0 : codePointCount(terms.front());
+  const std::size_t length = text::codePointCountWellFormed(lower);
+  const std::size_t firstLength = terms.empty() ? 0 : text::codePointCountWellFormed(terms.front());
   const std::size_t start = pos > kContext ? pos - kContext : 0;
   const std::size_t end = std::min(length, pos + firstLength + kContext);
 
-  const std::size_t textBegin = byteOffsetOfCodePoint(text, start);
-  const std::size_t textEnd = textBegin + byteOffsetOfCodePoint(text.substr(textBegin), end - start);
-  const std::size_t lowerBegin = byteOffsetOfCodePoint(lower, start);
-  const std::size_t lowerEnd = lowerBegin + byteOffsetOfCodePoint(lower.substr(lowerBegin), end - start);
+  const std::size_t textBegin = text::byteOffsetOfCodePointWellFormed(text, start);
+  const std::size_t textEnd = textBegin + text::byteOffsetOfCodePointWellFormed(text.substr(textBegin), end - start);
+  const std::size_t lowerBegin = text::byteOffsetOfCodePointWellFormed(lower, start);
+  const std::size_t lowerEnd = lowerBegin + text::byteOffsetOfCodePointWellFormed(lower.substr(lowerBegin), end - start);
 
   Snippet out;
   const bool leading = start > 0;
@@ -57,18 +50,19 @@ Snippet buildSnippet(std::string_view text, std::string_view lower, const std::v
   const std::size_t shift = leading ? 1 : 0;
   for (const std::string& term : terms) {
     if (term.empty()) continue;
-    const std::size_t termLength = codePointCount(term);
+    const std::size_t termLength = text::codePointCountWellFormed(term);
     std::size_t from = 0;
     std::size_t cpBase = 0;   // code points of window[0, scanned)
     std::size_t scanned = 0;  // bytes already counted into cpBase
     while (from <= window.size()) {
       const std::size_t at = window.find(term, from);
       if (at == std::string_view::npos) break;
-      cpBase += codePointCount(window.substr(scanned, at - scanned));
+      cpBase += text::codePointCountWellFormed(window.substr(scanned, at - scanned));
       scanned = at;
       out.ranges.emplace_back(cpBase + shift, cpBase + shift + termLength);
       // Resume one character after this occurrence's start, so overlaps are found.
-      from = at + sequenceLength(static_cast<unsigned char>(window[at]));
+      from = at;
+      text::nextCodePoint(window, from);
     }
   }
   std::stable_sort(out.ranges.begin(), out.ranges.end(),

@@ -21,7 +21,7 @@ struct Snippet {
 Snippet buildSnippet(std::string_view text, const std::vector<std::string>& terms);
 
 // The same, for callers that already hold the lower-cased text (`lower` must be
-// `toLowerUtf8(text)` of a well-formed `text`, so both have the same code-point count).
+// `text::toLowerSimple(text)` of a well-formed `text`, so both have the same code-point count).
 Snippet buildSnippet(std::string_view text, std::string_view lower, const std::vector<std::string>& terms);
 
 }  // namespace tessaron::store

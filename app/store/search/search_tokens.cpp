@@ -8,11 +8,11 @@ std::string tokenText(const TokenView& token) {
   std::string out;
   switch (token.kind) {
     case TokenView::Kind::CjkChar:
-      appendUtf8(out, token.first);
+      text::appendUtf8(out, token.first);
       break;
     case TokenView::Kind::CjkPair:
-      appendUtf8(out, token.first);
-      appendUtf8(out, token.second);
+      text::appendUtf8(out, token.first);
+      text::appendUtf8(out, token.second);
       break;
     case TokenView::Kind::Word:
       out.assign(token.word);
@@ -37,18 +37,15 @@ bool isAllCjk(std::string_view loweredTerm) noexcept {
   const char* p = loweredTerm.data();
   const char* end = p + loweredTerm.size();
   while (p < end) {
-    if (!isCjk(decodeUtf8(p, end))) return false;
+    if (!text::isCjk(text::decodeUtf8(p, end))) return false;
   }
   return true;
 }
 
 std::vector<std::string> queryTokens(std::string_view term) {
-  const std::string lower = toLowerUtf8(term);
+  const std::string lower = text::toLowerSimple(term);
   if (!isAllCjk(lower)) return indexTokens(lower);
-  std::u32string cps;
-  const char* p = lower.data();
-  const char* end = p + lower.size();
-  while (p < end) cps.push_back(decodeUtf8(p, end));
+  const std::u32string cps = text::decodeUtf8(lower);
   std::vector<std::string> tokens;
   if (cps.size() == 1) {
     tokens.push_back(lower);
@@ -56,8 +53,8 @@ std::vector<std::string> queryTokens(std::string_view term) {
   }
   for (std::size_t i = 1; i < cps.size(); ++i) {
     std::string pair;
-    appendUtf8(pair, cps[i - 1]);
-    appendUtf8(pair, cps[i]);
+    text::appendUtf8(pair, cps[i - 1]);
+    text::appendUtf8(pair, cps[i]);
     tokens.push_back(std::move(pair));
   }
   return tokens;

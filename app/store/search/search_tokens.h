@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/store/search/search_text.h"
+#include "app/text/char_classes.h"
+#include "app/text/lower_case.h"
+#include "app/text/utf8.h"
 
 namespace tessaron::store {
 
@@ -66,12 +68,12 @@ void scanIndexTokens(std::string_view text, TokenScratch& scratch, Emit&& emit) 
       cp = (b >= 'A' && b <= 'Z') ? b + 32u : b;
       ++p;
     } else {
-      cp = lowerCodePoint(decodeUtf8(p, end));
+      cp = text::simpleLower(text::decodeUtf8(p, end));
     }
-    if (isCjk(cp)) {
+    if (text::isCjk(cp)) {
       flushWord();
       cjk.push_back(cp);
-    } else if (isWordChar(cp)) {
+    } else if (text::isLowerAsciiAlnum(cp)) {
       flushCjk();
       word.push_back(static_cast<char>(cp));
     } else {

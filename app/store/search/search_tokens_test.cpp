@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/store/search/search_snippet.h"
-#include "app/store/search/search_text.h"
 #include "app/store/search/search_tokens.h"
 
 namespace tessaron::store {
@@ -57,39 +56,6 @@ TEST(SearchTokens, QueryTokensTable) {
       {"!!!", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(queryTokens(c.term), c.expected) << c.term;
-}
-
-TEST(SearchText, LowerCaseKeepsCodePointCount) {
-  struct Case {
-    const char* text;
-    const char* lower;
-  };
-  const Case cases[] = {
-      {"ABC xyz", "abc xyz"},
-      {"ÀÉÎ", "àéî"},
-      {"ΑΒΓ", "αβγ"},
-      {"Ⱥ", "ⱥ"},  // 2 bytes upper, 3 bytes lower
-      {"\xC4\xB0", "i"},
-      {"ĀāĂ", "āāă"},
-      {"学习", "学习"},
-      {"\xFFx", "\xEF\xBF\xBDx"},
-  };
-  for (const Case& c : cases) {
-    const std::string lower = toLowerUtf8(c.text);
-    EXPECT_EQ(lower, c.lower) << c.text;
-    EXPECT_EQ(codePointCount(lower), codePointCount(sanitizeUtf8(c.text))) << c.text;
-  }
-}
-
-TEST(SearchText, MalformedUtf8IsReplacedNotRejected) {
-  const std::string bad[] = {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\x80"};
-  for (const std::string& b : bad) {
-    EXPECT_FALSE(isWellFormedUtf8(b));
-    const std::string clean = sanitizeUtf8(b);
-    EXPECT_TRUE(isWellFormedUtf8(clean));
-    EXPECT_EQ(codePointCount(clean), b.size());  // one U+FFFD per bad byte
-  }
-  EXPECT_TRUE(isWellFormedUtf8("\xEF\xBF\xBD ok 学习 𠀀"));
 }
 
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
