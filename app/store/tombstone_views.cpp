@@ -1,0 +1,13 @@
+#include "app/store/tombstone_views.h"
+
+namespace tessaron::store {
+
+Json TombstoneView::make(const std::string& id, const std::string& kind, const std::string& deletedAt) {
+  return Json{{kId, id}, {kKind, kind}, {kDeletedAt, deletedAt}};
+}
+
+Json TombstonesFileView::make(const Json& tombstones) {
+  return Json{{kSchemaVersionField, kSchemaVersion}, {kTombstonesField, tombstones}};
+}
+
+}  // namespace tessaron::store
