@@ -23,11 +23,11 @@ Json readGroups(core::Context& ctx, const std::string& library) {
   try {
     Json parsed = Json::parse(*text);
     if (!parsed.is_object()) throw std::runtime_error("groups.json is not an object");
-    const GroupsFileView file(parsed);
+    const VersionedListFileView file(parsed, groups_file::kList);
     const Json version = storedOr(file.schemaVersionAsStored(), nullptr);
-    if (!(version.is_number() && version.get<double>() == GroupsFileView::kSchemaVersion))
+    if (!(version.is_number() && version.get<double>() == groups_file::kSchemaVersion))
       throw std::runtime_error("Unsupported groups.json schemaVersion: " + (version.is_null() ? std::string("undefined") : numberText(version)));
-    const Json* groups = file.groupsAsStored();
+    const Json* groups = file.listAsStored();
     if (!groups || groups->is_null()) return Json::array();
     if (!groups->is_array()) throw std::runtime_error("groups is not a list");
     Json out = Json::array();
@@ -40,7 +40,8 @@ Json readGroups(core::Context& ctx, const std::string& library) {
 }
 
 void writeGroups(core::Context& ctx, const std::string& library, const Json& groups) {
-  ctx.files.writeText(fs::joinPath(library, kGroupsFile), toFileText(GroupsFileView::make(groups)));
+  const Json file = VersionedListFileView::make(groups_file::kSchemaVersion, groups_file::kList, groups);
+  ctx.files.writeText(fs::joinPath(library, kGroupsFile), toFileText(file));
 }
 
 Json readTombstones(core::Context& ctx, const std::string& library) {
@@ -49,10 +50,10 @@ Json readTombstones(core::Context& ctx, const std::string& library) {
   if (!text || text->empty()) return out;
   auto parsed = parseFileText(*text);
   if (!parsed || !parsed->is_object()) return out;
-  const TombstonesFileView file(*parsed);
+  const VersionedListFileView file(*parsed, tombstones_file::kList);
   const Json* version = file.schemaVersionAsStored();
-  if (!(version && version->is_number() && version->get<double>() == TombstonesFileView::kSchemaVersion)) return out;
-  const Json* tombstones = file.tombstonesAsStored();
+  if (!(version && version->is_number() && version->get<double>() == tombstones_file::kSchemaVersion)) return out;
+  const Json* tombstones = file.listAsStored();
   if (!tombstones || !tombstones->is_array()) return out;
   for (const auto& t : *tombstones)
     if (TombstoneView(t).isWellFormed()) out.push_back(t);
@@ -65,7 +66,8 @@ void writeTombstones(core::Context& ctx, const std::string& library, const Json&
                    [](const Json& a, const Json& b) { return TombstoneView(a).id() < TombstoneView(b).id(); });
   Json list = Json::array();
   for (auto& t : sorted) list.push_back(std::move(t));
-  ctx.files.writeText(fs::joinPath(library, kTombstonesFile), toFileText(TombstonesFileView::make(list)));
+  const Json file = VersionedListFileView::make(tombstones_file::kSchemaVersion, tombstones_file::kList, list);
+  ctx.files.writeText(fs::joinPath(library, kTombstonesFile), toFileText(file));
 }
 
 bool addTombstones(core::Context& ctx, const std::string& library, const Json& tombstones) {

@@ -46,23 +46,11 @@ class GroupRecord : public GroupRecordView, private RecordEditor {
   void setUpdatedAt(const std::string& at) { set(kUpdatedAt, at); }
 };
 
-// The whole file: {schemaVersion, groups}.
-class GroupsFileView : public RecordView {
- public:
-  static constexpr int kSchemaVersion = 1;
-
-  explicit GroupsFileView(const Json& file) : RecordView(file) {}
-
-  // The stored values, nullptr when absent.
-  const Json* schemaVersionAsStored() const { return find(kSchemaVersionField); }
-  const Json* groupsAsStored() const { return find(kGroupsField); }
-
-  // {schemaVersion: 1, groups}.
-  static Json make(const Json& groups);
-
- private:
-  static constexpr const char* kSchemaVersionField = "schemaVersion";
-  static constexpr const char* kGroupsField = "groups";
-};
+// The whole file: {schemaVersion: 1, groups: [group records]}, read and written through
+// VersionedListFileView.
+namespace groups_file {
+inline constexpr int kSchemaVersion = 1;
+inline constexpr const char* kList = "groups";
+}  // namespace groups_file
 
 }  // namespace tessaron::store

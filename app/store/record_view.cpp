@@ -52,6 +52,10 @@ std::optional<double> RecordView::number(const char* field) const {
   return v->get<double>();
 }
 
+Json VersionedListFileView::make(int schemaVersion, const char* listField, const Json& list) {
+  return Json{{kSchemaVersionField, schemaVersion}, {listField, list}};
+}
+
 void RecordEditor::erase(const char* field) {
   if (record_.is_object()) record_.erase(field);
 }

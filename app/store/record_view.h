@@ -53,6 +53,24 @@ class RecordView {
   const Json& record_;
 };
 
+// The outer object of a file that holds one versioned list, {schemaVersion, <list>}
+// (groups.json, tombstones.json).
+class VersionedListFileView : public RecordView {
+ public:
+  VersionedListFileView(const Json& file, const char* listField) : RecordView(file), listField_(listField) {}
+
+  // The stored values, nullptr when absent.
+  const Json* schemaVersionAsStored() const { return find(kSchemaVersionField); }
+  const Json* listAsStored() const { return find(listField_); }
+
+  // {schemaVersion, <listField>: list}.
+  static Json make(int schemaVersion, const char* listField, const Json& list);
+
+ private:
+  static constexpr const char* kSchemaVersionField = "schemaVersion";
+  const char* listField_;
+};
+
 // The writing half: a view over a record it may change.
 class RecordEditor {
  public:

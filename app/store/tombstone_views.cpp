@@ -6,8 +6,4 @@ Json TombstoneView::make(const std::string& id, const std::string& kind, const s
   return Json{{kId, id}, {kKind, kind}, {kDeletedAt, deletedAt}};
 }
 
-Json TombstonesFileView::make(const Json& tombstones) {
-  return Json{{kSchemaVersionField, kSchemaVersion}, {kTombstonesField, tombstones}};
-}
-
 }  // namespace tessaron::store

@@ -29,23 +29,11 @@ class TombstoneView : public RecordView {
   static constexpr const char* kDeletedAt = "deletedAt";
 };
 
-// The whole file: {schemaVersion, tombstones}.
-class TombstonesFileView : public RecordView {
- public:
-  static constexpr int kSchemaVersion = 1;
-
-  explicit TombstonesFileView(const Json& file) : RecordView(file) {}
-
-  // The stored values, nullptr when absent.
-  const Json* schemaVersionAsStored() const { return find(kSchemaVersionField); }
-  const Json* tombstonesAsStored() const { return find(kTombstonesField); }
-
-  // {schemaVersion: 1, tombstones}.
-  static Json make(const Json& tombstones);
-
- private:
-  static constexpr const char* kSchemaVersionField = "schemaVersion";
-  static constexpr const char* kTombstonesField = "tombstones";
-};
+// The whole file: {schemaVersion: 1, tombstones: [tombstones sorted by id]}, read and
+// written through VersionedListFileView.
+namespace tombstones_file {
+inline constexpr int kSchemaVersion = 1;
+inline constexpr const char* kList = "tombstones";
+}  // namespace tombstones_file
 
 }  // namespace tessaron::store
