@@ -8,19 +8,10 @@
 #include "app/store/library_files.h"
 #include "app/store/page_events.h"
 #include "app/store/page_files.h"
-#include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 #include "app/store/pages.h"
 
 namespace tessaron::store {
-namespace {
-
-Json optionalText(const Json& input, const char* field) {
-  if (input.contains(field) && input[field].is_string()) return input[field];
-  return Json();
-}
-
-}  // namespace
-
 std::string annotationKindLabel(const std::string& kind) {
   if (kind == "outdated") return "可能过时";
   if (kind == "conflict") return "存在冲突";
@@ -37,21 +28,31 @@ Json addAnnotation(core::Context& ctx, const Json& input) {
     auto page = readPageById(ctx, pageId);
     if (!page) core::fail("找不到档案: " + pageId);
     record = *page;
-    const Json text = input.value("text", Json(""));
-    const Json sourcePageId = optionalText(input, "sourcePageId");
-    for (const auto& a : listField(record, "annotations")) {
-      const Json existingSource = a.contains("sourcePageId") ? a["sourcePageId"] : Json();
-      if (a.value("text", Json()) == text && existingSource == sourcePageId) return record;
+    // The request carries the annotation's own field names.
+    const AnnotationView request(input);
+    const Json text = request.textOr("");
+    const std::optional<std::string> sourcePageId = request.sourcePageId();
+    for (const auto& a : PageRecordView(record).annotations()) {
+      const AnnotationView existing(a);
+      if (existing.textOr(nullptr) == text &&
+          storedOr(existing.sourcePageIdAsStored(), nullptr) == (sourcePageId ? Json(*sourcePageId) : Json()))
+        return record;
     }
-    if (!record.contains("annotations") || !record["annotations"].is_array()) record["annotations"] = Json::array();
-    Json a{{"id", ctx.random.uuidV4()}, {"kind", input.value("kind", Json("note"))}, {"text", text}};
-    for (const char* field : {"sourcePageId", "sourcePageSlug", "sourcePageTitle"})
-      if (input.contains(field) && input[field].is_string()) a[field] = input[field];
+    PageRecord updated(record);
+    Json& annotations = updated.annotationsForUpdate();
+    Json a = Json::object();
+    Annotation annotation(a);
+    annotation.setId(ctx.random.uuidV4());
+    annotation.setKind(request.kindOr("note"));
+    annotation.setText(text);
+    if (sourcePageId) annotation.setSourcePageId(*sourcePageId);
+    if (auto slug = request.sourcePageSlug()) annotation.setSourcePageSlug(*slug);
+    if (auto title = request.sourcePageTitle()) annotation.setSourcePageTitle(*title);
     const std::string now = ctx.clock.nowIso();
-    a["createdAt"] = now;
-    record["annotations"].push_back(a);
-    record["updatedAt"] = now;
-    record["version"] = record.value("version", 0) + 1;
+    annotation.setCreatedAt(now);
+    annotations.push_back(a);
+    updated.setUpdatedAt(now);
+    updated.setVersion(updated.version() + 1);
     writePageFile(ctx, pagesDirOf(library), record);
   }
   emitPagesChanged(ctx, "updated", pageId);
@@ -68,13 +69,14 @@ Json removeAnnotation(core::Context& ctx, const Json& input) {
     auto page = readPageById(ctx, pageId);
     if (!page) core::fail("找不到档案: " + pageId);
     record = *page;
+    PageRecord updated(record);
     Json kept = Json::array();
-    for (const auto& a : listField(record, "annotations"))
-      if (textField(a, "id") != annotationId) kept.push_back(a);
-    if (kept.size() == listField(record, "annotations").size()) return record;
-    record["annotations"] = kept;
-    record["updatedAt"] = ctx.clock.nowIso();
-    record["version"] = record.value("version", 0) + 1;
+    for (const auto& a : updated.annotations())
+      if (AnnotationView(a).id() != annotationId) kept.push_back(a);
+    if (kept.size() == updated.annotations().size()) return record;
+    updated.setAnnotations(kept);
+    updated.setUpdatedAt(ctx.clock.nowIso());
+    updated.setVersion(updated.version() + 1);
     writePageFile(ctx, pagesDirOf(library), record);
   }
   emitPagesChanged(ctx, "updated", pageId);

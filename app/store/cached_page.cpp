@@ -8,6 +8,7 @@
 
 #include "app/store/library_files.h"
 #include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 #include "app/text/utf16.h"
 
 namespace tessaron::store {
@@ -17,19 +18,17 @@ namespace {
 // `summary`: the summary preview, or nullopt when it equals the plain preview.
 void finish(CachedPage& page, const std::optional<std::string>& summary) {
   page.parsed = true;
-  page.id = textField(page.light, "id");
-  page.slug = textField(page.light, "slug");
+  const PageRecordView record(page.light);
+  page.id = record.id();
+  page.slug = record.slug();
   page.safeId = isSafePageId(page.id);
   page.idHash = std::hash<std::string>{}(page.id);
   page.slugHash = std::hash<std::string>{}(page.slug);
-  const auto deletedAt = page.light.find("deletedAt");
-  page.deleted = deletedAt != page.light.end() && !deletedAt->is_null();
-  page.updatedAt = textField(page.light, "updatedAt");
+  page.deleted = record.isTrashed();
+  page.updatedAt = record.updatedAt();
   page.plainPreview = text::utf16Prefix(page.text, 200);
   page.summaryPreview = summary ? *summary : page.plainPreview;
-  const auto version = page.light.find("schemaVersion");
-  const bool current = version != page.light.end() && version->is_number() && version->get<double>() == kPageSchemaVersion;
-  page.needsRewrite = !current || needsLegacyTextRepair(page.text);
+  page.needsRewrite = record.schemaVersion() != kPageSchemaVersion || needsLegacyTextRepair(page.text);
 }
 
 // The general parser reads an integer "-0" as a signed zero integer, which the fast
@@ -111,7 +110,7 @@ std::optional<CachedPage> parseFast(const std::string& fileName, const std::stri
   page.light = Json::object();
   std::optional<simdjson::dom::element> content;
   for (const auto field : simdjson::dom::object(root)) {
-    if (field.key == "content") {
+    if (field.key == page_fields::kContent) {
       content = field.value;  // the last one wins, as in the general parser
       continue;
     }
@@ -120,7 +119,7 @@ std::optional<CachedPage> parseFast(const std::string& fileName, const std::stri
   if (content && content->type() == simdjson::dom::element_type::OBJECT) {
     // Within content, too, the last "text" counts.
     for (const auto field : simdjson::dom::object(*content)) {
-      if (field.key != "text") continue;
+      if (field.key != page_fields::kContentText) continue;
       if (field.value.type() == simdjson::dom::element_type::STRING) page.text = std::string(std::string_view(field.value));
       else page.text.clear();
     }
@@ -141,12 +140,9 @@ std::shared_ptr<const CachedPage> parseCachedPageSlowly(const std::string& fileN
   auto parsed = parseFileText(*text);
   if (!parsed || !parsed->is_object()) return page;
   const std::optional<std::string> summary = summaryPreview(*parsed);
-  const auto content = parsed->find("content");
-  if (content != parsed->end() && content->is_object()) {
-    const auto t = content->find("text");
-    if (t != content->end() && t->is_string()) page->text = t->get<std::string>();
-  }
-  parsed->erase("content");
+  PageRecord record(*parsed);
+  page->text = record.contentText();
+  record.removeContent();
   page->light = std::move(*parsed);
   finish(*page, summary);
   return page;

@@ -7,7 +7,8 @@
 #include "app/fs/file_system.h"
 #include "app/fs/library_locks.h"
 #include "app/store/library_files.h"
-#include "app/store/page_record.h"
+#include "app/store/group_views.h"
+#include "app/store/tombstone_views.h"
 
 namespace tessaron::store {
 namespace {
@@ -22,13 +23,15 @@ Json readGroups(core::Context& ctx, const std::string& library) {
   try {
     Json parsed = Json::parse(*text);
     if (!parsed.is_object()) throw std::runtime_error("groups.json is not an object");
-    const Json version = parsed.contains("schemaVersion") ? parsed["schemaVersion"] : Json();
-    if (!(version.is_number() && version.get<double>() == 1))
+    const VersionedListFileView file(parsed, groups_file::kList);
+    const Json version = storedOr(file.schemaVersionAsStored(), nullptr);
+    if (!(version.is_number() && version.get<double>() == groups_file::kSchemaVersion))
       throw std::runtime_error("Unsupported groups.json schemaVersion: " + (version.is_null() ? std::string("undefined") : numberText(version)));
-    if (!parsed.contains("groups") || parsed["groups"].is_null()) return Json::array();
-    if (!parsed["groups"].is_array()) throw std::runtime_error("groups is not a list");
+    const Json* groups = file.listAsStored();
+    if (!groups || groups->is_null()) return Json::array();
+    if (!groups->is_array()) throw std::runtime_error("groups is not a list");
     Json out = Json::array();
-    for (const auto& g : parsed["groups"])
+    for (const auto& g : *groups)
       if (g.is_object()) out.push_back(g);
     return out;
   } catch (const std::exception& e) {
@@ -37,7 +40,8 @@ Json readGroups(core::Context& ctx, const std::string& library) {
 }
 
 void writeGroups(core::Context& ctx, const std::string& library, const Json& groups) {
-  ctx.files.writeText(fs::joinPath(library, kGroupsFile), toFileText(Json{{"schemaVersion", 1}, {"groups", groups}}));
+  const Json file = VersionedListFileView::make(groups_file::kSchemaVersion, groups_file::kList, groups);
+  ctx.files.writeText(fs::joinPath(library, kGroupsFile), toFileText(file));
 }
 
 Json readTombstones(core::Context& ctx, const std::string& library) {
@@ -46,22 +50,24 @@ Json readTombstones(core::Context& ctx, const std::string& library) {
   if (!text || text->empty()) return out;
   auto parsed = parseFileText(*text);
   if (!parsed || !parsed->is_object()) return out;
-  const Json& version = (*parsed)["schemaVersion"];
-  if (!(version.is_number() && version.get<double>() == 1)) return out;
-  if (!parsed->contains("tombstones") || !(*parsed)["tombstones"].is_array()) return out;
-  for (const auto& t : (*parsed)["tombstones"])
-    if (t.is_object() && t.contains("id") && t["id"].is_string() && t.contains("deletedAt") && t["deletedAt"].is_string())
-      out.push_back(t);
+  const VersionedListFileView file(*parsed, tombstones_file::kList);
+  const Json* version = file.schemaVersionAsStored();
+  if (!(version && version->is_number() && version->get<double>() == tombstones_file::kSchemaVersion)) return out;
+  const Json* tombstones = file.listAsStored();
+  if (!tombstones || !tombstones->is_array()) return out;
+  for (const auto& t : *tombstones)
+    if (TombstoneView(t).isWellFormed()) out.push_back(t);
   return out;
 }
 
 void writeTombstones(core::Context& ctx, const std::string& library, const Json& tombstones) {
   std::vector<Json> sorted(tombstones.begin(), tombstones.end());
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Json& a, const Json& b) { return textField(a, "id") < textField(b, "id"); });
+                   [](const Json& a, const Json& b) { return TombstoneView(a).id() < TombstoneView(b).id(); });
   Json list = Json::array();
   for (auto& t : sorted) list.push_back(std::move(t));
-  ctx.files.writeText(fs::joinPath(library, kTombstonesFile), toFileText(Json{{"schemaVersion", 1}, {"tombstones", list}}));
+  const Json file = VersionedListFileView::make(tombstones_file::kSchemaVersion, tombstones_file::kList, list);
+  ctx.files.writeText(fs::joinPath(library, kTombstonesFile), toFileText(file));
 }
 
 bool addTombstones(core::Context& ctx, const std::string& library, const Json& tombstones) {
@@ -69,19 +75,21 @@ bool addTombstones(core::Context& ctx, const std::string& library, const Json& t
   auto guard = ctx.locks.lock(library);
   const Json stored = readTombstones(ctx, library);
   std::map<std::string, Json> merged;
-  for (const auto& t : stored) merged[t["id"].get<std::string>()] = t;
+  for (const auto& t : stored) merged[TombstoneView(t).id()] = t;
   for (const auto& t : tombstones) {
-    const std::string id = textField(t, "id");
+    const TombstoneView entry(t);
+    const std::string id = entry.id();
     if (id.empty()) continue;
     auto it = merged.find(id);
-    if (it == merged.end() || textField(t, "deletedAt") > textField(it->second, "deletedAt")) merged[id] = t;
+    if (it == merged.end() || entry.deletedAt() > TombstoneView(it->second).deletedAt()) merged[id] = t;
   }
   bool same = merged.size() == stored.size();
   for (const auto& t : stored) {
     if (!same) break;
-    auto it = merged.find(t["id"].get<std::string>());
-    same = it != merged.end() && it->second.value("deletedAt", Json()) == t.value("deletedAt", Json()) &&
-           it->second.value("kind", Json()) == t.value("kind", Json());
+    const TombstoneView kept(t);
+    auto it = merged.find(kept.id());
+    same = it != merged.end() && TombstoneView(it->second).deletedAtOrNull() == kept.deletedAtOrNull() &&
+           TombstoneView(it->second).kindOrNull() == kept.kindOrNull();
   }
   if (same) return false;
   Json list = Json::array();

@@ -12,32 +12,30 @@
 #include "app/core/random.h"
 #include "app/fs/library_locks.h"
 #include "app/store/group_files.h"
+#include "app/store/group_views.h"
 #include "app/store/library_files.h"
 #include "app/store/manifest.h"
 #include "app/store/page_cache.h"
 #include "app/store/page_events.h"
 #include "app/store/page_files.h"
-#include "app/store/page_record.h"
+#include "app/store/manifest_view.h"
+#include "app/store/page_record_view.h"
+#include "app/store/tombstone_views.h"
 
 namespace tessaron::store {
 namespace {
 
-std::optional<std::string> parentOf(const Json& group) {
-  auto it = group.find("parentId");
-  if (it == group.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
+std::optional<std::string> parentOf(const Json& group) { return GroupRecordView(group).parentId(); }
+
+std::string idOf(const Json& group) { return GroupRecordView(group).id(); }
 
 const Json* findGroup(const Json& groups, const std::string& id) {
   for (const auto& g : groups)
-    if (textField(g, "id") == id) return &g;
+    if (idOf(g) == id) return &g;
   return nullptr;
 }
 
-double orderOf(const Json& group) {
-  auto it = group.find("order");
-  return it != group.end() && it->is_number() ? it->get<double>() : 0.0;
-}
+double orderOf(const Json& group) { return GroupRecordView(group).order(); }
 
 bool sameParent(const Json& group, const std::optional<std::string>& parent) { return parentOf(group) == parent; }
 
@@ -82,7 +80,7 @@ std::vector<std::string> collectDescendantGroupIds(const Json& groups, const std
     const std::string cur = queue.front();
     queue.pop_front();
     for (const auto& g : groups) {
-      const std::string id = textField(g, "id");
+      const std::string id = idOf(g);
       if (parentOf(g) == cur && seen.insert(id).second) {
         out.push_back(id);
         queue.push_back(id);
@@ -111,13 +109,14 @@ Json planGroupDelete(const Json& input) {
     }
   } else {
     for (const auto& g : groups)
-      if (parentOf(g) == target) plan["reparentedGroupIds"].push_back(textField(g, "id"));
+      if (parentOf(g) == target) plan["reparentedGroupIds"].push_back(idOf(g));
   }
   for (const auto& page : listField(input, "pages")) {
-    auto gid = page.find("groupId");
-    if (gid == page.end() || !gid->is_string() || !removed.count(gid->get<std::string>())) continue;
+    const PageRecordView stub(page);  // {id, groupId, inTrash}
+    const auto gid = stub.groupId();
+    if (!gid || !removed.count(*gid)) continue;
     const bool inTrash = page.value("inTrash", false);
-    plan[deletePages && !inTrash ? "trashPageIds" : "ungroupPageIds"].push_back(textField(page, "id"));
+    plan[deletePages && !inTrash ? "trashPageIds" : "ungroupPageIds"].push_back(stub.id());
   }
   return plan;
 }
@@ -126,16 +125,16 @@ Json buildForest(const Json& groupsIn) {
   if (!groupsIn.is_array() || groupsIn.empty()) return Json::array();
   std::vector<Json> groups(groupsIn.begin(), groupsIn.end());
   std::set<std::string> ids;
-  for (const auto& g : groups) ids.insert(textField(g, "id"));
+  for (const auto& g : groups) ids.insert(idOf(g));
   for (auto& g : groups) {
     auto p = parentOf(g);
-    if (g.contains("parentId") && (!p || !ids.count(*p))) g["parentId"] = nullptr;
+    if (GroupRecordView(g).hasParentId() && (!p || !ids.count(*p))) GroupRecord(g).setParentId(nullptr);
   }
   std::vector<Json> ordered;
   std::vector<Json> selfParented;
   for (auto& g : groups) {
-    if (parentOf(g) == textField(g, "id")) {
-      g["parentId"] = nullptr;
+    if (parentOf(g) == idOf(g)) {
+      GroupRecord(g).setParentId(nullptr);
       selfParented.push_back(g);
     } else {
       ordered.push_back(g);
@@ -145,10 +144,10 @@ Json buildForest(const Json& groupsIn) {
   // Groups on a parent loop are found on the unchanged parents first, then all of them
   // become roots (breaking the loop at one member would hide the others under it).
   std::unordered_map<std::string, std::optional<std::string>> parents;
-  for (const auto& g : ordered) parents[textField(g, "id")] = parentOf(g);
+  for (const auto& g : ordered) parents[idOf(g)] = parentOf(g);
   std::set<std::string> onLoop;
   for (const auto& g : ordered) {
-    const std::string id = textField(g, "id");
+    const std::string id = idOf(g);
     auto cur = parents[id];
     for (std::size_t steps = 0; cur && steps <= ordered.size(); ++steps) {
       if (*cur == id) {
@@ -160,7 +159,7 @@ Json buildForest(const Json& groupsIn) {
     }
   }
   for (auto& g : ordered)
-    if (onLoop.count(textField(g, "id"))) g["parentId"] = nullptr;
+    if (onLoop.count(idOf(g))) GroupRecord(g).setParentId(nullptr);
 
   std::map<std::optional<std::string>, std::vector<const Json*>> buckets;
   for (const auto& g : ordered) buckets[parentOf(g)].push_back(&g);
@@ -172,7 +171,7 @@ Json buildForest(const Json& groupsIn) {
     auto it = buckets.find(parent);
     if (it == buckets.end()) return nodes;
     for (const Json* g : it->second) {
-      const std::string id = textField(*g, "id");
+      const std::string id = idOf(*g);
       if (!placed.insert(id).second) continue;  // duplicate ids are shown once
       nodes.push_back(Json{{"group", *g}, {"depth", depth}, {"children", build(id, depth + 1)}});
     }
@@ -186,7 +185,7 @@ Json attachNodes(const Json& nodes, const std::map<std::string, std::vector<Json
   Json out = Json::array();
   for (const auto& node : nodes) {
     Json n = node;
-    const std::string id = textField(node["group"], "id");
+    const std::string id = idOf(node["group"]);
     Json pages = Json::array();
     auto it = byGroup.find(id);
     if (it != byGroup.end())
@@ -207,12 +206,12 @@ Json attachNodes(const Json& nodes, const std::map<std::string, std::vector<Json
 Json attachPagesToForest(const Json& forest, const Json& pageSummaries) {
   std::map<std::string, std::vector<Json>> byGroup;
   for (const auto& p : pageSummaries) {
-    auto gid = p.find("groupId");
-    if (gid != p.end() && gid->is_string()) byGroup[gid->get<std::string>()].push_back(p);
+    if (auto gid = PageRecordView(p).groupId()) byGroup[*gid].push_back(p);
   }
   for (auto& [id, list] : byGroup)
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Json& a, const Json& b) { return textField(a, "updatedAt") > textField(b, "updatedAt"); });
+    std::stable_sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
+      return PageRecordView(a).updatedAt() > PageRecordView(b).updatedAt();
+    });
   return attachNodes(forest, byGroup);
 }
 
@@ -241,8 +240,14 @@ Json createGroup(core::Context& ctx, const std::string& library, const std::stri
   std::int64_t order = 0;
   for (const auto& g : groups) order += sameParent(g, parentId) ? 1 : 0;
   const std::string now = ctx.clock.nowIso();
-  Json group{{"id", id}, {"name", name}, {"parentId", parentId ? Json(*parentId) : Json(nullptr)}, {"order", order},
-             {"createdAt", now}, {"updatedAt", now}};
+  Json group = Json::object();
+  GroupRecord record(group);
+  record.setId(id);
+  record.setName(name);
+  record.setParentId(parentId ? Json(*parentId) : Json(nullptr));
+  record.setOrder(order);
+  record.setCreatedAt(now);
+  record.setUpdatedAt(now);
   groups.push_back(group);
   writeGroups(ctx, l, groups);
   ManifestDeltas d;
@@ -256,9 +261,10 @@ Json renameGroup(core::Context& ctx, const std::string& library, const std::stri
   auto guard = ctx.locks.lock(l);
   Json groups = readGroups(ctx, l);
   for (auto& g : groups) {
-    if (textField(g, "id") != id) continue;
-    g["name"] = name;
-    g["updatedAt"] = ctx.clock.nowIso();
+    GroupRecord group(g);
+    if (group.id() != id) continue;
+    group.setName(name);
+    group.setUpdatedAt(ctx.clock.nowIso());
     writeGroups(ctx, l, groups);
     return g;
   }
@@ -276,10 +282,11 @@ Json moveGroup(core::Context& ctx, const std::string& library, const std::string
     if (groupDepth(groups, parent) + 1 >= kMaxGroupLevels) core::fail("分组嵌套不能超过 5 层");
   }
   for (auto& g : groups) {
-    if (textField(g, "id") != id) continue;
-    if (parentId.is_string() || parentId.is_null()) g["parentId"] = parentId;
-    if (order.is_number()) g["order"] = order;
-    g["updatedAt"] = ctx.clock.nowIso();
+    GroupRecord group(g);
+    if (group.id() != id) continue;
+    if (parentId.is_string() || parentId.is_null()) group.setParentId(parentId);
+    if (order.is_number()) group.setOrder(order);
+    group.setUpdatedAt(ctx.clock.nowIso());
     writeGroups(ctx, l, groups);
     return g;
   }
@@ -304,12 +311,13 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
   for (const bool inTrash : {false, true}) {
     for (const auto& page : scanFolder(ctx, inTrash ? trashDirOf(l) : pagesDirOf(l))) {
       if (!page->parsed) continue;
-      auto gid = page->light.find("groupId");
-      if (gid == page->light.end() || !gid->is_string() || !subtree.count(gid->get<std::string>())) continue;
-      const std::string pid = textField(page->light, "id");
+      const PageRecordView record(page->light);
+      const auto gid = record.groupId();
+      if (!gid || !subtree.count(*gid)) continue;
+      const std::string pid = record.id();
       if (!isSafePageId(pid)) continue;
       located.push_back({pid, inTrash});
-      pages.push_back(Json{{"id", pid}, {"groupId", *gid}, {"inTrash", inTrash}});
+      pages.push_back(Json{{page_fields::kId, pid}, {page_fields::kGroupId, *gid}, {"inTrash", inTrash}});
     }
   }
   const Json plan = planGroupDelete(
@@ -320,7 +328,7 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
   Json tombstones = Json::array();
   std::set<std::string> removed;
   for (const auto& gid : plan["removeGroupIds"]) {
-    tombstones.push_back(Json{{"id", gid}, {"kind", "group"}, {"deletedAt", now}});
+    tombstones.push_back(TombstoneView::make(gid.get<std::string>(), "group", now));
     removed.insert(gid.get<std::string>());
   }
   addTombstones(ctx, l, tombstones);
@@ -329,10 +337,10 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
   for (const auto& gid : plan["reparentedGroupIds"]) reparented.insert(gid.get<std::string>());
   Json kept = Json::array();
   for (const auto& g : groups) {
-    const std::string gid = textField(g, "id");
+    const std::string gid = idOf(g);
     if (removed.count(gid)) continue;
     Json copy = g;
-    if (reparented.count(gid)) copy["parentId"] = nullptr;
+    if (reparented.count(gid)) GroupRecord(copy).setParentId(nullptr);
     kept.push_back(std::move(copy));
   }
   writeGroups(ctx, l, kept);
@@ -346,14 +354,15 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
     const std::string folder = page.inTrash ? trashDirOf(l) : pagesDirOf(l);
     auto record = readPageFile(ctx, folder, page.id);
     if (!record) continue;
+    PageRecord stored(*record);
     if (toTrash.count(page.id) && !page.inTrash) {
-      (*record)["deletedAt"] = now;
-      (*record)["groupId"] = nullptr;
+      stored.setDeletedAt(now);
+      stored.setGroupId(nullptr);
       writePageFile(ctx, trashDirOf(l), *record);
       removePageFile(ctx, pagesDirOf(l), page.id);
       ++moved;
-    } else if (toUngroup.count(page.id) && record->contains("groupId") && !(*record)["groupId"].is_null()) {
-      (*record)["groupId"] = nullptr;
+    } else if (toUngroup.count(page.id) && !storedOr(stored.groupIdAsStored(), nullptr).is_null()) {
+      stored.setGroupId(nullptr);
       writePageFile(ctx, folder, *record);
     }
   }
@@ -362,8 +371,7 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
   if (moved > 0) {
     d.pageDelta = -moved;
     d.trashDelta = moved;
-    const Json m = loadManifest(ctx, l);
-    d.trashOldestAt = m.contains("trashOldestAt") && m["trashOldestAt"].is_string() ? m["trashOldestAt"].get<std::string>() : now;
+    d.trashOldestAt = ManifestView(loadManifest(ctx, l)).trashOldestAt().value_or(now);
   }
   bumpManifest(ctx, l, d);
 }
@@ -379,10 +387,10 @@ void setPageGroup(core::Context& ctx, const std::string& library, const std::str
       auto record = readPageFile(ctx, folder, pageId);
       if (!record) continue;
       found = true;
+      PageRecord stored(*record);
       const Json target = groupId ? Json(*groupId) : Json(nullptr);
-      const Json current = record->contains("groupId") ? (*record)["groupId"] : Json(nullptr);
-      if (current == target) break;
-      (*record)["groupId"] = target;
+      if (storedOr(stored.groupIdAsStored(), nullptr) == target) break;
+      stored.setGroupId(target);
       writePageFile(ctx, folder, *record);
       changed = true;
       break;

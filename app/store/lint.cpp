@@ -10,8 +10,9 @@
 #include "app/content/collation.h"
 #include "app/fs/library_locks.h"
 #include "app/store/library_files.h"
-#include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 #include "app/store/record_set.h"
+#include "app/store/relation_views.h"
 #include "app/text/lower_case.h"
 #include "app/text/utf16.h"
 #include "app/text/utf8.h"
@@ -226,7 +227,7 @@ Json runLint(core::Context& ctx) {
   const std::int64_t now = ctx.clock.nowMs();
   auto daysSince = [&](const Json& record) -> std::int64_t {
     std::int64_t t = 0;
-    if (!core::parseIsoUtc(textField(record, "updatedAt"), t)) return 0;
+    if (!core::parseIsoUtc(PageRecordView(record).updatedAt(), t)) return 0;
     const std::int64_t diff = now - t;
     return diff >= 0 ? diff / 86400000 : -((-diff + 86400000 - 1) / 86400000);
   };
@@ -235,9 +236,10 @@ Json runLint(core::Context& ctx) {
   std::unordered_map<std::string, bool> trashedIds;
   std::size_t totalRelations = 0, totalUnresolved = 0, totalPending = 0;
   for (const auto& r : set.all()) {
-    totalRelations += listField(*r.light, "outgoingRelations").size();
-    totalUnresolved += listField(*r.light, "unresolvedRelations").size();
-    for (const auto& rel : listField(*r.light, "outgoingRelations")) totalPending += textField(rel, "status") == "pending";
+    const PageRecordView page(*r.light);
+    totalRelations += page.outgoingRelations().size();
+    totalUnresolved += page.unresolvedRelations().size();
+    for (const auto& rel : page.outgoingRelations()) totalPending += PageRelationView(rel).status() == "pending";
     if (r.live) {
       live.push_back(&r);
       liveIds[r.id] = true;
@@ -247,30 +249,33 @@ Json runLint(core::Context& ctx) {
   }
   std::unordered_map<std::string, std::size_t> inbound;
   for (const auto* r : live)
-    for (const auto& rel : listField(*r->light, "outgoingRelations")) ++inbound[textField(rel, "targetId")];
+    for (const auto& rel : PageRecordView(*r->light).outgoingRelations()) ++inbound[PageRelationView(rel).targetId()];
 
   Json orphans = Json::array(), dangling = Json::array(), stale = Json::array(), duplicates = Json::array();
   std::vector<std::pair<std::int64_t, Json>> orphanItems;
   std::vector<std::tuple<std::size_t, std::int64_t, Json>> staleItems;
   std::vector<std::pair<std::string, Json>> danglingItems;
+  using page_fields::kSlug, page_fields::kTitle, page_fields::kUpdatedAt;
   for (const auto* r : live) {
-    const Json& rec = *r->light;
-    const std::int64_t days = daysSince(rec);
+    const PageRecordView rec(*r->light);
+    const std::int64_t days = daysSince(*r->light);
     const std::size_t in = inbound.count(r->id) ? inbound[r->id] : 0;
-    if (listField(rec, "mergedFrom").empty() && listField(rec, "mergedInto").empty() && in == 0 && days >= kOrphanMinDays)
-      orphanItems.emplace_back(days, Json{{"pageId", r->id}, {"slug", textField(rec, "slug")}, {"title", textField(rec, "title")},
-                                          {"updatedAt", rec.value("updatedAt", Json())}, {"daysSinceUpdate", days}});
+    const Json updatedAt = storedOr(rec.updatedAtAsStored(), nullptr);
+    if (rec.mergedFrom().empty() && rec.mergedInto().empty() && in == 0 && days >= kOrphanMinDays)
+      orphanItems.emplace_back(days, Json{{"pageId", r->id}, {kSlug, rec.slug()}, {kTitle, rec.title()},
+                                          {kUpdatedAt, updatedAt}, {"daysSinceUpdate", days}});
     if (in > 0 && days >= kStaleDays)
-      staleItems.emplace_back(in, days, Json{{"pageId", r->id}, {"slug", textField(rec, "slug")}, {"title", textField(rec, "title")},
-                                             {"updatedAt", rec.value("updatedAt", Json())}, {"inboundCount", in},
-                                             {"daysSinceUpdate", days}});
-    for (const auto& rel : listField(rec, "outgoingRelations")) {
-      const std::string target = textField(rel, "targetId");
+      staleItems.emplace_back(in, days, Json{{"pageId", r->id}, {kSlug, rec.slug()}, {kTitle, rec.title()},
+                                             {kUpdatedAt, updatedAt}, {"inboundCount", in}, {"daysSinceUpdate", days}});
+    for (const auto& rel : rec.outgoingRelations()) {
+      const PageRelationView relation(rel);
+      const std::string target = relation.targetId();
       if (liveIds.count(target) || trashedIds.count(target)) continue;
-      danglingItems.emplace_back(textField(rec, "title"),
-                                 Json{{"sourceId", r->id}, {"sourceSlug", textField(rec, "slug")}, {"sourceTitle", textField(rec, "title")},
-                                      {"missingTargetId", target}, {"missingTargetSlug", rel.value("targetSlug", Json())},
-                                      {"relationType", rel.value("relationType", Json())}, {"confidence", rel.value("confidence", Json())}});
+      danglingItems.emplace_back(rec.title(),
+                                 Json{{"sourceId", r->id}, {"sourceSlug", rec.slug()}, {"sourceTitle", rec.title()},
+                                      {"missingTargetId", target}, {"missingTargetSlug", relation.targetSlugOrNull()},
+                                      {relation_fields::kRelationType, relation.relationTypeOrNull()},
+                                      {relation_fields::kConfidence, relation.confidenceOrNull()}});
     }
   }
   std::stable_sort(orphanItems.begin(), orphanItems.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -286,11 +291,11 @@ Json runLint(core::Context& ctx) {
 
   std::vector<std::string> slugs;
   slugs.reserve(live.size());
-  for (const auto* r : live) slugs.push_back(textField(*r->light, "slug"));
+  for (const auto* r : live) slugs.push_back(PageRecordView(*r->light).slug());
   for (const auto& g : findDuplicateGroups(slugs)) {
     Json pages = Json::array();
     for (auto i : g.members)
-      pages.push_back(Json{{"pageId", live[i]->id}, {"slug", slugs[i]}, {"title", textField(*live[i]->light, "title")}});
+      pages.push_back(Json{{"pageId", live[i]->id}, {kSlug, slugs[i]}, {kTitle, PageRecordView(*live[i]->light).title()}});
     duplicates.push_back(Json{{"similarity", g.similarity}, {"pages", pages}});
   }
   const std::int64_t penalty = 5 * static_cast<std::int64_t>(orphans.size()) + 8 * static_cast<std::int64_t>(dangling.size()) +

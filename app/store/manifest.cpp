@@ -8,19 +8,14 @@
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_locks.h"
 #include "app/store/library_files.h"
+#include "app/store/manifest_view.h"
 #include "app/store/page_cache.h"
-#include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 
 namespace tessaron::store {
 namespace {
 
 std::string manifestPath(const std::string& library) { return fs::joinPath(library, kManifestFile); }
-
-std::int64_t counter(const Json& m, const char* field) {
-  auto it = m.find(field);
-  if (it == m.end() || !it->is_number()) return 0;
-  return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>()) : it->get<std::int64_t>();
-}
 
 std::size_t countJsonNames(core::Context& ctx, const std::string& folder) {
   const auto names = ctx.files.listFiles(folder);
@@ -33,17 +28,16 @@ std::optional<std::string> earliestTrashDeletedAt(core::Context& ctx, const std:
   std::optional<std::string> earliest;
   for (const auto& page : scanFolder(ctx, trashDirOf(library))) {
     if (!page->parsed) continue;
-    auto it = page->light.find("deletedAt");
-    if (it == page->light.end() || !it->is_string()) continue;
-    const auto& at = it->get_ref<const std::string&>();
-    if (!earliest || at < *earliest) earliest = at;
+    const auto at = PageRecordView(page->light).deletedAt();
+    if (!at) continue;
+    if (!earliest || *at < *earliest) earliest = at;
   }
   return earliest;
 }
 
 std::string earlierTrashOldestAt(const Json& manifest, const std::string& nowIso) {
-  auto it = manifest.find("trashOldestAt");
-  if (it != manifest.end() && it->is_string() && it->get_ref<const std::string&>() < nowIso) return it->get<std::string>();
+  const auto stored = ManifestView(manifest).trashOldestAt();
+  if (stored && *stored < nowIso) return *stored;
   return nowIso;
 }
 
@@ -52,10 +46,7 @@ Json loadManifest(core::Context& ctx, const std::optional<std::string>& libraryP
   auto guard = ctx.locks.lock(library);
   if (auto text = ctx.files.readText(manifestPath(library))) {
     auto parsed = parseFileText(*text);
-    if (parsed && parsed->is_object()) {
-      auto v = parsed->find("schemaVersion");
-      if (v != parsed->end() && v->is_number() && v->get<double>() == kManifestSchemaVersion) return *parsed;
-    }
+    if (parsed && parsed->is_object() && ManifestView(*parsed).schemaVersion() == kManifestSchemaVersion) return *parsed;
   }
   return rebuildManifest(ctx, std::nullopt, library);
 }
@@ -72,23 +63,24 @@ Json rebuildManifest(core::Context& ctx, const std::optional<std::string>& libra
   for (const std::string& folder : {pagesDirOf(library), trashDirOf(library)}) {
     for (const auto& page : scanFolder(ctx, folder)) {
       if (!page->parsed) continue;
-      relations += static_cast<std::int64_t>(listField(page->light, "mergedFrom").size() +
-                                             listField(page->light, "mergedInto").size());
+      const PageRecordView record(page->light);
+      relations += static_cast<std::int64_t>(record.mergedFrom().size() + record.mergedInto().size());
     }
   }
   const auto oldest = earliestTrashDeletedAt(ctx, library);
   const std::string now = ctx.clock.nowIso();
   Json m;
-  m["schemaVersion"] = kManifestSchemaVersion;
-  m["libraryId"] = libraryId && !libraryId->empty() ? *libraryId : ctx.random.uuidV4();
-  m["userId"] = readUserIdHint(ctx).value_or("");
-  m["createdAt"] = now;
-  m["updatedAt"] = now;
-  m["pageCount"] = countJsonNames(ctx, pagesDirOf(library));
-  m["trashCount"] = countJsonNames(ctx, trashDirOf(library));
-  m["groupCount"] = 0;
-  m["relationCount"] = relations;
-  if (oldest) m["trashOldestAt"] = *oldest;
+  Manifest manifest(m);
+  manifest.setSchemaVersion(kManifestSchemaVersion);
+  manifest.setLibraryId(libraryId && !libraryId->empty() ? *libraryId : ctx.random.uuidV4());
+  manifest.setUserId(readUserIdHint(ctx).value_or(""));
+  manifest.setCreatedAt(now);
+  manifest.setUpdatedAt(now);
+  manifest.setPageCount(countJsonNames(ctx, pagesDirOf(library)));
+  manifest.setTrashCount(countJsonNames(ctx, trashDirOf(library)));
+  manifest.setGroupCount(0);
+  manifest.setRelationCount(relations);
+  if (oldest) manifest.setTrashOldestAt(*oldest);
   writeManifest(ctx, m, library);
   return m;
 }
@@ -102,17 +94,18 @@ Json bumpManifest(core::Context& ctx, const std::optional<std::string>& libraryP
   const std::string library = libraryOf(ctx, libraryPath);
   auto guard = ctx.locks.lock(library);
   Json m = loadManifest(ctx, library);
-  m["updatedAt"] = ctx.clock.nowIso();
-  m["groupCount"] = std::max<std::int64_t>(0, counter(m, "groupCount") + d.groupCountDelta.value_or(0));
-  m["relationCount"] = std::max<std::int64_t>(0, counter(m, "relationCount") + d.relationCountDelta.value_or(0));
-  if (d.pageDelta) m["pageCount"] = std::max<std::int64_t>(0, counter(m, "pageCount") + *d.pageDelta);
-  std::int64_t trashCount = counter(m, "trashCount");
+  Manifest manifest(m);
+  manifest.setUpdatedAt(ctx.clock.nowIso());
+  manifest.setGroupCount(std::max<std::int64_t>(0, manifest.groupCount() + d.groupCountDelta.value_or(0)));
+  manifest.setRelationCount(std::max<std::int64_t>(0, manifest.relationCount() + d.relationCountDelta.value_or(0)));
+  if (d.pageDelta) manifest.setPageCount(std::max<std::int64_t>(0, manifest.pageCount() + *d.pageDelta));
+  std::int64_t trashCount = manifest.trashCount();
   if (d.trashDelta) {
     trashCount = std::max<std::int64_t>(0, trashCount + *d.trashDelta);
-    m["trashCount"] = trashCount;
+    manifest.setTrashCount(trashCount);
   }
-  if (d.trashOldestAt) m["trashOldestAt"] = *d.trashOldestAt;
-  else if (d.trashDelta && trashCount == 0) m.erase("trashOldestAt");
+  if (d.trashOldestAt) manifest.setTrashOldestAt(*d.trashOldestAt);
+  else if (d.trashDelta && trashCount == 0) manifest.removeTrashOldestAt();
   writeManifest(ctx, m, library);
   return m;
 }

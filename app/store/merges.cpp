@@ -11,8 +11,10 @@
 #include "app/store/page_events.h"
 #include "app/store/page_files.h"
 #include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 #include "app/store/pages.h"
 #include "app/store/record_set.h"
+#include "app/store/relation_views.h"
 #include "app/store/relations.h"
 #include "app/store/trash.h"
 #include "app/text/trim.h"
@@ -20,28 +22,17 @@
 namespace tessaron::store {
 namespace {
 
-bool hasDeletedAt(const Json& r) { return r.contains("deletedAt") && !r["deletedAt"].is_null(); }
-
-const Json& bodyOf(const Json& record) {
-  static const Json null;
-  if (!record.contains("content") || !record["content"].is_object() || !record["content"].contains("delta")) return null;
-  return record["content"]["delta"];
-}
-
-std::string contentTextOf(const Json& record) {
-  return record.contains("content") && record["content"].is_object() ? textField(record["content"], "text") : "";
-}
-
-// Replaces every "related" relation of `record` to `otherId` by one new relation.
+// Replaces every "related" relation of `record` to `other` by one new relation.
 void replaceRelated(core::Context& ctx, Json& record, const Json& other, double confidence, const std::string& now) {
-  const std::string otherId = textField(other, "id");
+  const PageRecordView otherPage(other);
+  const std::string otherId = otherPage.id();
   Json kept = Json::array();
-  for (const auto& r : listField(record, "outgoingRelations"))
-    if (!(textField(r, "targetId") == otherId && textField(r, "relationType") == "related")) kept.push_back(r);
-  kept.push_back(Json{{"id", ctx.random.uuidV4()}, {"targetId", otherId}, {"targetSlug", textField(other, "slug")},
-                      {"targetTitle", textField(other, "title")}, {"relationType", "related"}, {"confidence", confidence},
-                      {"reason", "由合并关系拆出，两页共享同一主题"}, {"status", "auto"}, {"createdAt", now}});
-  record["outgoingRelations"] = kept;
+  for (const auto& r : PageRecordView(record).outgoingRelations())
+    if (!(PageRelationView(r).targetId() == otherId && PageRelationView(r).relationType() == "related")) kept.push_back(r);
+  const std::string id = ctx.random.uuidV4();
+  kept.push_back(PageRelation::make({id, otherId, otherPage.slug(), otherPage.title(), "related", confidence,
+                                     "由合并关系拆出，两页共享同一主题", "auto", now, std::nullopt}));
+  PageRecord(record).setOutgoingRelations(kept);
 }
 
 }  // namespace
@@ -74,31 +65,26 @@ Json mergePageInto(core::Context& ctx, const std::string& sourcePageId, const st
     if (!s) core::fail("Source page not found: " + sourcePageId);
     auto t = readPageById(ctx, targetPageId);
     if (!t) core::fail("Target page not found: " + targetPageId);
-    if (hasDeletedAt(*s)) core::fail("Source page 已在 trash,无法合并");
+    const PageRecordView absorbed(*s);
+    if (absorbed.isTrashed()) core::fail("Source page 已在 trash,无法合并");
     stage("merging");
     Json keyPoints = Json::array();
-    for (const auto& k : content::extractKeyPoints(bodyOf(*s))) keyPoints.push_back(k);
-    if (keyPoints.empty()) keyPoints = textKeyPoints(contentTextOf(*s), 5);
+    for (const auto& k : content::extractKeyPoints(absorbed.contentDelta())) keyPoints.push_back(k);
+    if (keyPoints.empty()) keyPoints = textKeyPoints(absorbed.contentText(), 5);
     const std::string now = ctx.clock.nowIso();
     mergeId = ctx.random.uuidV4();
     target = *t;
-    Json from{{"relationId", mergeId}, {"sourceId", textField(*s, "id")}, {"sourceSlug", textField(*s, "slug")},
-              {"sourceTitle", textField(*s, "title")}, {"mergedAt", now}};
-    if (reason) from["reason"] = *reason;
-    from["keyPoints"] = keyPoints;
-    if (!target["mergedFrom"].is_array()) target["mergedFrom"] = Json::array();
-    target["mergedFrom"].push_back(from);
-    target["updatedAt"] = now;
-    target["version"] = target.value("version", 0) + 1;
+    PageRecord absorbing(target);
+    absorbing.mergedFromForUpdate().push_back(
+        MergeRecordView::make({mergeId, absorbed.id(), absorbed.slug(), absorbed.title(), now, reason, keyPoints}));
+    absorbing.setUpdatedAt(now);
+    absorbing.setVersion(absorbing.version() + 1);
     writePageFile(ctx, pagesDirOf(library), target);
 
     stage("archiving");
     source = *s;
-    Json into{{"relationId", mergeId}, {"sourceId", textField(target, "id")}, {"sourceSlug", textField(target, "slug")},
-              {"sourceTitle", textField(target, "title")}, {"mergedAt", now}};
-    if (reason) into["reason"] = *reason;
-    if (!source["mergedInto"].is_array()) source["mergedInto"] = Json::array();
-    source["mergedInto"].push_back(into);
+    PageRecord(source).mergedIntoForUpdate().push_back(
+        MergeRecordView::make({mergeId, absorbing.id(), absorbing.slug(), absorbing.title(), now, reason, std::nullopt}));
     source = archivePageToTrash(ctx, library, source);
 
     ManifestDeltas d;
@@ -128,8 +114,8 @@ Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId) 
     {
       RecordSet set(ctx, library);
       for (const auto& r : set.all()) {
-        for (const auto& m : listField(*r.light, "mergedFrom")) {
-          if (textField(m, "relationId") == mergeRelationId) {
+        for (const auto& m : PageRecordView(*r.light).mergedFrom()) {
+          if (MergeRecordView(m).relationId() == mergeRelationId) {
             mainId = r.id;
             entry = m;
             break;
@@ -138,7 +124,7 @@ Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId) 
         if (!mainId.empty()) break;
       }
       if (mainId.empty()) core::fail("找不到这条合并关系");
-      absorbedId = textField(entry, "sourceId");
+      absorbedId = MergeRecordView(entry).sourceId();
       const RecordRef* ref = set.byId(absorbedId);
       if (!ref || !set.full(absorbedId)) core::fail("找不到被合并的源 page");
       if (!set.full(mainId)) core::fail("找不到这条合并关系");
@@ -146,29 +132,30 @@ Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId) 
       main = *set.full(mainId);
     }
     const std::string now = ctx.clock.nowIso();
-    const bool fromTrash = hasDeletedAt(absorbed);
+    PageRecord absorbedPage(absorbed);
+    PageRecord mainPage(main);
+    const bool fromTrash = absorbedPage.isTrashed();
     if (fromTrash) {
       ctx.files.ensureDir(pagesDirOf(library));
-      absorbed.erase("deletedAt");
+      absorbedPage.removeDeletedAt();
       writePageFile(ctx, pagesDirOf(library), absorbed);
       removePageFile(ctx, trashDirOf(library), absorbedId);
     }
-    if (main.contains("content") && main["content"].is_object() && main["content"].contains("text"))
-      main["content"]["text"] = stripMergedBlock(contentTextOf(main), absorbedId);
+    if (mainPage.hasContentText()) mainPage.setContentText(stripMergedBlock(mainPage.contentText(), absorbedId));
     Json remaining = Json::array();
-    for (const auto& m : listField(main, "mergedFrom"))
-      if (textField(m, "relationId") != mergeRelationId) remaining.push_back(m);
-    std::int64_t removedLinks = static_cast<std::int64_t>(listField(main, "mergedFrom").size() - remaining.size());
-    main["mergedFrom"] = remaining;
-    main["updatedAt"] = now;
-    main["version"] = main.value("version", 0) + 1;
+    for (const auto& m : mainPage.mergedFrom())
+      if (MergeRecordView(m).relationId() != mergeRelationId) remaining.push_back(m);
+    std::int64_t removedLinks = static_cast<std::int64_t>(mainPage.mergedFrom().size() - remaining.size());
+    mainPage.setMergedFrom(remaining);
+    mainPage.setUpdatedAt(now);
+    mainPage.setVersion(mainPage.version() + 1);
     writeRecordWhereItBelongs(ctx, library, main);
 
     Json into = Json::array();
-    for (const auto& m : listField(absorbed, "mergedInto"))
-      if (textField(m, "relationId") != mergeRelationId) into.push_back(m);
-    removedLinks += static_cast<std::int64_t>(listField(absorbed, "mergedInto").size() - into.size());
-    absorbed["mergedInto"] = into;
+    for (const auto& m : absorbedPage.mergedInto())
+      if (MergeRecordView(m).relationId() != mergeRelationId) into.push_back(m);
+    removedLinks += static_cast<std::int64_t>(absorbedPage.mergedInto().size() - into.size());
+    absorbedPage.setMergedInto(into);
     replaceRelated(ctx, absorbed, main, 0.9, now);
     writeRecordWhereItBelongs(ctx, library, absorbed);
 
@@ -185,9 +172,9 @@ Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId) 
       d.trashOldestAt = earliestTrashDeletedAt(ctx, library);
     }
     bumpManifest(ctx, library, d);
-    const std::string mainFolder = hasDeletedAt(main) ? trashDirOf(library) : pagesDirOf(library);
+    const std::string mainFolder = mainPage.isTrashed() ? trashDirOf(library) : pagesDirOf(library);
     if (auto r = readPageFile(ctx, pagesDirOf(library), absorbedId)) absorbed = migratePageFileIfNeeded(*r, now);
-    if (auto r = readPageFile(ctx, mainFolder, textField(main, "id"))) main = migratePageFileIfNeeded(*r, now);
+    if (auto r = readPageFile(ctx, mainFolder, mainPage.id())) main = migratePageFileIfNeeded(*r, now);
   }
   emitPagesChanged(ctx, "updated", absorbedId);
   return Json{{"source", absorbed}, {"main", main}};

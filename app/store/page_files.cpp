@@ -5,6 +5,7 @@
 #include "app/store/library_files.h"
 #include "app/store/page_cache.h"
 #include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 
 namespace tessaron::store {
 
@@ -18,7 +19,7 @@ std::optional<Json> readPageFile(core::Context& ctx, const std::string& folder, 
 }
 
 void writePageFile(core::Context& ctx, const std::string& folder, const Json& record) {
-  const std::string path = pageFilePath(folder, textField(record, "id"));
+  const std::string path = pageFilePath(folder, PageRecordView(record).id());
   forgetPageFile(ctx, path);
   ctx.files.writeText(path, toFileText(record));
   forgetPageFile(ctx, path);
@@ -31,7 +32,7 @@ void removePageFile(core::Context& ctx, const std::string& folder, const std::st
 }
 
 void writeRecordWhereItBelongs(core::Context& ctx, const std::string& library, const Json& record) {
-  const bool trashed = record.contains("deletedAt") && !record["deletedAt"].is_null();
+  const bool trashed = PageRecordView(record).isTrashed();
   writePageFile(ctx, trashed ? trashDirOf(library) : pagesDirOf(library), record);
 }
 

@@ -1,16 +1,10 @@
 #include "app/store/page_record.h"
 
+#include "app/store/page_record_view.h"
 #include "app/text/trim.h"
 #include "app/text/utf16.h"
 
 namespace tessaron::store {
-
-namespace {
-const Json& emptyList() {
-  static const Json empty = Json::array();
-  return empty;
-}
-}  // namespace
 
 const std::vector<PageTypeInfo>& pageTypeTable() {
   static const std::vector<PageTypeInfo> table = {
@@ -40,7 +34,7 @@ Json normalizeTypes(const Json& value, const Json& fallback) {
 }
 
 Json effectiveTypes(const Json& record) {
-  const Json& types = listField(record, "pageTypes");
+  const Json& types = PageRecordView(record).pageTypes();
   if (types.empty()) return Json::array({"note"});
   return types;
 }
@@ -53,33 +47,11 @@ Json typeDisplay(const std::string& type, bool primary) {
               {"variant", primary ? "primary" : "secondary"}};
 }
 
-std::string textField(const Json& record, const char* field) {
-  if (!record.is_object()) return {};
-  auto it = record.find(field);
-  if (it == record.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
-const Json& listField(const Json& record, const char* field) {
-  if (!record.is_object()) return emptyList();
-  auto it = record.find(field);
-  if (it == record.end() || !it->is_array()) return emptyList();
-  return *it;
-}
-
 Json migratePageFileIfNeeded(const Json& object, const std::string& nowIso) {
   Json rec = object.is_object() ? object : Json::object();
-  rec["schemaVersion"] = kPageSchemaVersion;
-  for (const char* field : {"id", "slug", "title"})
-    if (!rec.contains(field) || !rec[field].is_string()) rec[field] = "";
-  for (const char* field : {"pageTypes", "tags", "related", "mergedFrom", "mergedInto", "outgoingRelations", "unresolvedRelations"})
-    if (!rec.contains(field) || !rec[field].is_array()) rec[field] = Json::array();
-  if (!rec.contains("content") || !rec["content"].is_object())
-    rec["content"] = Json{{"delta", Json{{"ops", Json::array({Json{{"insert", "\n"}}})}}}, {"text", ""}};
-  if (!rec.contains("groupId")) rec["groupId"] = nullptr;
-  for (const char* field : {"createdAt", "updatedAt"})
-    if (!rec.contains(field) || !rec[field].is_string()) rec[field] = nowIso;
-  if (!rec.contains("version") || !rec["version"].is_number()) rec["version"] = 1;
+  PageRecord page(rec);
+  page.setSchemaVersion(kPageSchemaVersion);
+  page.fillMissingFields(nowIso);
   return rec;
 }
 
@@ -98,39 +70,21 @@ std::string rebuildTextFromDelta(const Json& delta) {
   return text::trimWellFormed(out);
 }
 
-namespace {
-const std::string& contentText(const Json& record) {
-  static const std::string empty;
-  if (!record.is_object()) return empty;
-  auto c = record.find("content");
-  if (c == record.end() || !c->is_object()) return empty;
-  auto t = c->find("text");
-  if (t == c->end() || !t->is_string()) return empty;
-  return t->get_ref<const std::string&>();
-}
-const Json& contentDelta(const Json& record) {
-  static const Json null;
-  auto c = record.find("content");
-  if (c == record.end() || !c->is_object()) return null;
-  auto d = c->find("delta");
-  return d == c->end() ? null : *d;
-}
-}  // namespace
-
 bool needsLegacyTextRepair(const std::string& text) {
   return text.find(kLegacyMergeComment) != std::string::npos && text.find(kMergeBeginMarker) == std::string::npos;
 }
 
 bool repairLegacyText(Json& record) {
-  if (!needsLegacyTextRepair(contentText(record))) return false;
-  std::string rebuilt = rebuildTextFromDelta(contentDelta(record));
-  record["content"]["text"] = std::move(rebuilt);
+  PageRecord page(record);
+  if (!needsLegacyTextRepair(page.contentText())) return false;
+  page.setContentText(rebuildTextFromDelta(page.contentDelta()));
   return true;
 }
 
 std::string summaryPreview(const Json& record) {
   if (!record.is_object()) return {};
-  return summaryPreviewOf(contentText(record), contentDelta(record));
+  const PageRecordView page(record);
+  return summaryPreviewOf(page.contentText(), page.contentDelta());
 }
 
 std::string summaryPreviewOf(const std::string& text, const Json& delta) {
@@ -154,59 +108,58 @@ std::string summaryPreviewOf(const std::string& text, const Json& delta) {
   return text::utf16Prefix(kept, 200);
 }
 
-std::string plainPreview(const Json& record) { return text::utf16Prefix(contentText(record), 200); }
-
-namespace {
-Json fieldOr(const Json& record, const char* field, Json fallback) {
-  auto it = record.find(field);
-  if (it == record.end()) return fallback;
-  return *it;
-}
-}  // namespace
+std::string plainPreview(const Json& record) { return text::utf16Prefix(PageRecordView(record).contentText(), 200); }
 
 Json buildPageSummary(const Json& record, const std::string& preview) {
+  using namespace page_fields;
+  const PageRecordView page(record);
   Json s;
-  s["id"] = textField(record, "id");
-  s["slug"] = textField(record, "slug");
-  s["title"] = textField(record, "title");
-  s["pageTypes"] = effectiveTypes(record);
-  s["tags"] = listField(record, "tags");
+  s[kId] = page.id();
+  s[kSlug] = page.slug();
+  s[kTitle] = page.title();
+  s[kPageTypes] = effectiveTypes(record);
+  s[kTags] = page.tags();
   s["preview"] = preview;
-  if (record.contains("summary")) s["summary"] = record["summary"];
-  s["groupId"] = fieldOr(record, "groupId", nullptr);
-  s["sourceUrl"] = fieldOr(record, "sourceUrl", nullptr);
-  s["createdAt"] = fieldOr(record, "createdAt", "");
-  s["updatedAt"] = fieldOr(record, "updatedAt", "");
-  s["version"] = fieldOr(record, "version", 1);
+  if (const Json* summary = page.summaryAsStored()) s[kSummary] = *summary;
+  s[kGroupId] = storedOr(page.groupIdAsStored(), nullptr);
+  s[kSourceUrl] = storedOr(page.sourceUrlAsStored(), nullptr);
+  s[kCreatedAt] = storedOr(page.createdAtAsStored(), "");
+  s[kUpdatedAt] = storedOr(page.updatedAtAsStored(), "");
+  s[kVersion] = storedOr(page.versionAsStored(), 1);
   return s;
 }
 
 Json buildGraphPage(const Json& record) {
+  using namespace page_fields;
+  const PageRecordView page(record);
   Json g;
-  g["id"] = textField(record, "id");
-  g["slug"] = textField(record, "slug");
-  g["title"] = textField(record, "title");
-  g["pageTypes"] = listField(record, "pageTypes");
-  g["tags"] = listField(record, "tags");
-  g["groupId"] = fieldOr(record, "groupId", nullptr);
-  g["deletedAt"] = nullptr;
-  g["outgoingRelations"] = listField(record, "outgoingRelations");
+  g[kId] = page.id();
+  g[kSlug] = page.slug();
+  g[kTitle] = page.title();
+  g[kPageTypes] = page.pageTypes();
+  g[kTags] = page.tags();
+  g[kGroupId] = storedOr(page.groupIdAsStored(), nullptr);
+  g[kDeletedAt] = nullptr;
+  g[kOutgoingRelations] = page.outgoingRelations();
   return g;
 }
 
 Json buildTrashItem(const Json& record, const std::string& preview) {
+  using namespace page_fields;
+  const PageRecordView page(record);
   Json t;
-  t["id"] = textField(record, "id");
-  t["slug"] = textField(record, "slug");
-  t["title"] = textField(record, "title");
-  t["pageTypes"] = record.contains("pageTypes") ? record["pageTypes"] : Json::array({"note"});
-  t["tags"] = listField(record, "tags");
+  t[kId] = page.id();
+  t[kSlug] = page.slug();
+  t[kTitle] = page.title();
+  t[kPageTypes] = storedOr(page.pageTypesAsStored(), Json::array({"note"}));
+  t[kTags] = page.tags();
   t["preview"] = preview;
-  t["groupId"] = fieldOr(record, "groupId", nullptr);
-  t["sourceUrl"] = fieldOr(record, "sourceUrl", nullptr);
-  t["createdAt"] = fieldOr(record, "createdAt", "");
-  t["updatedAt"] = record.contains("deletedAt") ? record["deletedAt"] : fieldOr(record, "updatedAt", "");
-  t["version"] = fieldOr(record, "version", 1);
+  t[kGroupId] = storedOr(page.groupIdAsStored(), nullptr);
+  t[kSourceUrl] = storedOr(page.sourceUrlAsStored(), nullptr);
+  t[kCreatedAt] = storedOr(page.createdAtAsStored(), "");
+  // A trash item's time is when it was deleted.
+  t[kUpdatedAt] = page.deletedAtAsStored() ? *page.deletedAtAsStored() : storedOr(page.updatedAtAsStored(), "");
+  t[kVersion] = storedOr(page.versionAsStored(), 1);
   return t;
 }
 

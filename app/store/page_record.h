@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/core/json.h"
+#include "app/store/record_view.h"
 
 namespace tessaron::store {
 
@@ -52,10 +53,5 @@ std::string plainPreview(const Json& record);
 Json buildPageSummary(const Json& record, const std::string& preview);
 Json buildGraphPage(const Json& record);
 Json buildTrashItem(const Json& record, const std::string& preview);
-
-// A text field of a record, or "" when absent or not text.
-std::string textField(const Json& record, const char* field);
-// A list field, or an empty list when absent or not a list.
-const Json& listField(const Json& record, const char* field);
 
 }  // namespace tessaron::store

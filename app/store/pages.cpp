@@ -13,10 +13,13 @@
 #include "app/store/group_files.h"
 #include "app/store/library_files.h"
 #include "app/store/manifest.h"
+#include "app/store/compiled_page_view.h"
+#include "app/store/group_views.h"
 #include "app/store/page_cache.h"
 #include "app/store/page_events.h"
 #include "app/store/page_files.h"
 #include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 #include "app/store/relations.h"
 #include "app/store/slugs.h"
 #include "app/text/trim.h"
@@ -24,12 +27,12 @@
 namespace tessaron::store {
 namespace {
 
-bool hasDeletedAt(const Json& record) { return record.contains("deletedAt") && !record["deletedAt"].is_null(); }
-
 std::string trimmedText(const Json& obj, const char* field) {
   if (!obj.is_object() || !obj.contains(field) || !obj[field].is_string()) return {};
   return text::trimWellFormed(obj[field].get<std::string>());
 }
+
+std::string trimmed(const std::optional<std::string>& text) { return text ? text::trimWellFormed(*text) : std::string(); }
 
 const Json& objectField(const Json& obj, const char* field) {
   static const Json empty = Json::object();
@@ -42,7 +45,7 @@ const Json& objectField(const Json& obj, const char* field) {
 Json createPage(core::Context& ctx, const Json& input) {
   const std::string id = core::requireString(input, "id");
   if (!isSafePageId(id)) core::fail("Invalid page id: " + id);
-  const Json& llm = objectField(input, "llmResponse");
+  const CompiledPageView llm(objectField(input, "llmResponse"));
   const std::string library = libraryOf(ctx);
   Json record;
   {
@@ -52,7 +55,7 @@ Json createPage(core::Context& ctx, const Json& input) {
     loadManifest(ctx, library);
     ctx.files.ensureDir(pagesDirOf(library));
     std::string title = trimmedText(input, "title");
-    if (title.empty()) title = trimmedText(llm, "title");
+    if (title.empty()) title = trimmed(llm.title());
     if (title.empty()) title = "未命名";
     const std::string slug = uniqueSlug(ctx, title, library, std::nullopt);
 
@@ -67,22 +70,23 @@ Json createPage(core::Context& ctx, const Json& input) {
       text = content::extractText(html);
     }
     const std::string now = ctx.clock.nowIso();
-    record["schemaVersion"] = kPageSchemaVersion;
-    record["id"] = id;
-    record["slug"] = slug;
-    record["title"] = title;
-    record["pageTypes"] = normalizeTypes(llm.contains("pageTypes") ? llm["pageTypes"] : Json(), Json::array({"concept"}));
-    record["content"] = Json{{"delta", delta}, {"text", text}};
-    const std::string summary = trimmedText(llm, "summary");
-    if (!summary.empty()) record["summary"] = summary;
-    record["tags"] = listField(llm, "tags");
-    record["related"] = listField(llm, "relatedTopics");
-    record["mergedFrom"] = Json::array();
-    record["mergedInto"] = Json::array();
-    record["groupId"] = input.contains("groupId") && input["groupId"].is_string() ? input["groupId"] : Json(nullptr);
-    record["createdAt"] = now;
-    record["updatedAt"] = now;
-    record["version"] = 1;
+    PageRecord page(record);
+    page.setSchemaVersion(kPageSchemaVersion);
+    page.setId(id);
+    page.setSlug(slug);
+    page.setTitle(title);
+    page.setPageTypes(normalizeTypes(storedOr(llm.pageTypesAsStored(), Json()), Json::array({"concept"})));
+    page.setContent(delta, text);
+    const std::string summary = trimmed(llm.summary());
+    if (!summary.empty()) page.setSummary(summary);
+    page.setTags(llm.tags());
+    page.setRelated(llm.relatedTopics());
+    page.setMergedFrom(Json::array());
+    page.setMergedInto(Json::array());
+    page.setGroupId(input.contains("groupId") && input["groupId"].is_string() ? input["groupId"] : Json(nullptr));
+    page.setCreatedAt(now);
+    page.setUpdatedAt(now);
+    page.setVersion(1);
     writePageFile(ctx, pagesDirOf(library), record);
     ManifestDeltas deltas;
     deltas.pageDelta = 1;
@@ -98,15 +102,14 @@ std::optional<Json> readPageById(core::Context& ctx, const std::string& id) {
   auto guard = ctx.locks.lock(library);
   auto raw = readPageFile(ctx, pagesDirOf(library), id);
   if (!raw) return std::nullopt;
-  const bool outdated = !raw->contains("schemaVersion") || !(*raw)["schemaVersion"].is_number() ||
-                        (*raw)["schemaVersion"].get<double>() != kPageSchemaVersion;
+  const bool outdated = PageRecordView(*raw).schemaVersion() != kPageSchemaVersion;
   Json record = migratePageFileIfNeeded(*raw, ctx.clock.nowIso());
   const bool repaired = repairLegacyText(record);
   if (outdated || repaired) {
     try {
       // The record is rewritten under the name it was read from, whatever its `id` says.
       Json toWrite = record;
-      if (textField(toWrite, "id") != id) {
+      if (PageRecordView(toWrite).id() != id) {
         ctx.files.writeText(pageFilePath(pagesDirOf(library), id), toFileText(toWrite));
         forgetPageFile(ctx, pageFilePath(pagesDirOf(library), id));
       } else {
@@ -140,8 +143,7 @@ Json excludeTemplates(const Json& summaries, const std::optional<std::string>& t
   if (!templateGroupId) return summaries;
   Json out = Json::array();
   for (const auto& s : summaries) {
-    const auto it = s.find("groupId");
-    if (it != s.end() && it->is_string() && it->get_ref<const std::string&>() == *templateGroupId) continue;
+    if (PageRecordView(s).groupId() == templateGroupId) continue;
     out.push_back(s);
   }
   return out;
@@ -150,8 +152,8 @@ Json excludeTemplates(const Json& summaries, const std::optional<std::string>& t
 std::optional<std::string> findTemplateGroupId(core::Context& ctx, const std::string& library) {
   try {
     for (const auto& g : readGroups(ctx, library)) {
-      if (textField(g, "name") == "模板" && (!g.contains("parentId") || g["parentId"].is_null()))
-        return textField(g, "id");
+      const GroupRecordView group(g);
+      if (group.name() == "模板" && group.parentIdIsNull()) return group.id();
     }
   } catch (const std::exception&) {
   }
@@ -167,7 +169,7 @@ Json listPages(core::Context& ctx) {
 std::optional<Json> findPageBySlug(core::Context& ctx, const std::string& slug) {
   const Json pages = listPages(ctx);
   for (const auto& s : pages)
-    if (textField(s, "slug") == slug) return s;
+    if (PageRecordView(s).slug() == slug) return s;
   return std::nullopt;
 }
 
@@ -176,15 +178,15 @@ std::optional<Json> readPageBySlug(core::Context& ctx, const std::string& slug) 
   auto guard = ctx.locks.lock(library);
   auto found = findPageBySlug(ctx, slug);
   if (!found) return std::nullopt;
-  return readPageById(ctx, textField(*found, "id"));
+  return readPageById(ctx, PageRecordView(*found).id());
 }
 
 std::optional<Json> readTrashPageBySlug(core::Context& ctx, const std::string& slug) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   for (const auto& page : scanFolder(ctx, trashDirOf(library))) {
-    if (!page->parsed || textField(page->light, "slug") != slug) continue;
-    const std::string id = textField(page->light, "id");
+    if (!page->parsed || PageRecordView(page->light).slug() != slug) continue;
+    const std::string id = PageRecordView(page->light).id();
     if (!isSafePageId(id)) continue;
     auto raw = readPageFile(ctx, trashDirOf(library), id);
     if (!raw) continue;
@@ -203,13 +205,13 @@ Json loadGraphPages(core::Context& ctx) {
   std::sort(trashed.begin(), trashed.end());
   std::vector<Json> items;
   for (const auto& page : scanFolder(ctx, pagesDirOf(library))) {
-    if (!page->parsed || hasDeletedAt(page->light)) continue;
-    const std::string id = textField(page->light, "id");
+    if (!page->parsed || PageRecordView(page->light).isTrashed()) continue;
+    const std::string id = PageRecordView(page->light).id();
     if (std::binary_search(trashed.begin(), trashed.end(), id)) continue;
     items.push_back(buildGraphPage(page->light));
   }
   std::sort(items.begin(), items.end(),
-            [](const Json& a, const Json& b) { return textField(a, "id") < textField(b, "id"); });
+            [](const Json& a, const Json& b) { return PageRecordView(a).id() < PageRecordView(b).id(); });
   Json out = Json::array();
   for (auto& item : items) out.push_back(std::move(item));
   return out;
@@ -224,25 +226,27 @@ Json updatePage(core::Context& ctx, const Json& input) {
     auto old = readPageById(ctx, id);
     if (!old) core::fail("Page not found: " + id);
     record = *old;
+    PageRecord page(record);
+    const std::string oldTitle = PageRecordView(*old).title();
     std::string title = trimmedText(input, "title");
-    if (title.empty()) title = textField(*old, "title");
-    if (title != textField(*old, "title")) record["slug"] = uniqueSlug(ctx, title, library, id);
-    record["title"] = title;
+    if (title.empty()) title = oldTitle;
+    if (title != oldTitle) page.setSlug(uniqueSlug(ctx, title, library, id));
+    page.setTitle(title);
     if (input.contains("delta") && !input["delta"].is_null()) {
-      record["content"] = Json{{"delta", input["delta"]}, {"text", content::deltaToText(input["delta"])}};
+      page.setContent(input["delta"], content::deltaToText(input["delta"]));
     }
     const bool hasLlm = input.contains("llmResponse") && input["llmResponse"].is_object();
     if (hasLlm) {
-      const Json& llm = input["llmResponse"];
-      record["pageTypes"] = normalizeTypes(llm.contains("pageTypes") ? llm["pageTypes"] : Json(), effectiveTypes(*old));
-      if (llm.contains("tags") && llm["tags"].is_array()) record["tags"] = llm["tags"];
-      const std::string summary = trimmedText(llm, "summary");
-      if (!summary.empty()) record["summary"] = summary;
+      const CompiledPageView llm(input["llmResponse"]);
+      page.setPageTypes(normalizeTypes(storedOr(llm.pageTypesAsStored(), Json()), effectiveTypes(*old)));
+      if (llm.hasTagList()) page.setTags(llm.tags());
+      const std::string summary = trimmed(llm.summary());
+      if (!summary.empty()) page.setSummary(summary);
     } else if (input.contains("tags") && input["tags"].is_array()) {
-      record["tags"] = input["tags"];
+      page.setTags(input["tags"]);
     }
-    record["updatedAt"] = ctx.clock.nowIso();
-    record["version"] = old->value("version", 0) + 1;
+    page.setUpdatedAt(ctx.clock.nowIso());
+    page.setVersion(PageRecordView(*old).version() + 1);
     writePageFile(ctx, pagesDirOf(library), record);
     try {
       syncManualWikilinkRelations(ctx, record);

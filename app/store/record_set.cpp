@@ -6,14 +6,9 @@
 #include "app/store/library_files.h"
 #include "app/store/page_files.h"
 #include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 
 namespace tessaron::store {
-namespace {
-bool textFieldIsText(const Json& record, const char* field) {
-  const auto it = record.find(field);
-  return it != record.end() && it->is_string();
-}
-}  // namespace
 
 RecordSet::RecordSet(core::Context& ctx, const std::string& library)
     : ctx_(ctx), library_(library), pages_(scanFolder(ctx, pagesDirOf(library))), trash_(scanFolder(ctx, trashDirOf(library))) {
@@ -39,7 +34,7 @@ const RecordRef* RecordSet::bySlugOrId(const std::string& key) const {
     if (r.idHash == h && r.id == key) return &r;
     // The cached slug reads "" also when the field is absent or not text; only a text
     // slug matches an empty key.
-    if (r.slugHash == h && r.page->slug == key && (!key.empty() || textFieldIsText(*r.light, "slug"))) return &r;
+    if (r.slugHash == h && r.page->slug == key && (!key.empty() || PageRecordView(*r.light).slugIsText())) return &r;
   }
   return nullptr;
 }

@@ -12,8 +12,10 @@
 #include "app/store/library_files.h"
 #include "app/store/page_files.h"
 #include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 #include "app/store/pages.h"
 #include "app/store/record_set.h"
+#include "app/store/relation_views.h"
 #include "app/text/trim.h"
 #include "app/text/utf16.h"
 
@@ -32,45 +34,25 @@ constexpr TypeInfo kTypes[] = {
     {"implements", "实现", "implemented_as", "被实现"},
 };
 
-double confidenceOf(const Json& v) {
-  auto it = v.find("confidence");
-  return it != v.end() && it->is_number() ? it->get<double>() : 0.0;
-}
-
-bool hasDeletedAt(const Json& r) { return r.contains("deletedAt") && !r["deletedAt"].is_null(); }
-
-Json& relationsOf(Json& record) {
-  if (!record.contains("outgoingRelations") || !record["outgoingRelations"].is_array())
-    record["outgoingRelations"] = Json::array();
-  return record["outgoingRelations"];
-}
-
-void setReason(Json& relation, const Json& reason) {
-  if (reason.is_string()) relation["reason"] = reason;
-  else relation.erase("reason");
-}
-
 // Updates the relation to `targetId` of `type` or appends a new one.
 void upsertRelation(core::Context& ctx, Json& record, const std::string& targetId, const std::string& targetSlug,
                     const std::string& targetTitle, const std::string& type, double confidence, const Json& reason,
                     const std::string& status, const std::string& origin) {
-  Json& list = relationsOf(record);
+  Json& list = PageRecord(record).outgoingRelationsForUpdate();
   for (auto& r : list) {
-    if (textField(r, "targetId") == targetId && textField(r, "relationType") == type) {
-      r["confidence"] = confidence;
-      setReason(r, reason);
-      r["status"] = status;
-      if (!r.contains("source")) r["source"] = origin;
+    PageRelation relation(r);
+    if (relation.targetId() == targetId && relation.relationType() == type) {
+      relation.setConfidence(confidence);
+      relation.setOrRemoveReason(reason);
+      relation.setStatus(status);
+      if (!relation.hasSource()) relation.setSource(origin);
       return;
     }
   }
-  Json r{{"id", ctx.random.uuidV4()}, {"targetId", targetId}, {"targetSlug", targetSlug}, {"targetTitle", targetTitle},
-         {"relationType", type},      {"confidence", confidence}};
-  setReason(r, reason);
-  r["status"] = status;
-  r["createdAt"] = ctx.clock.nowIso();
-  r["source"] = origin;
-  list.push_back(std::move(r));
+  const std::string id = ctx.random.uuidV4();
+  list.push_back(PageRelation::make({id, targetId, targetSlug, targetTitle, type, confidence,
+                                     reason.is_string() ? std::optional(reason.get<std::string>()) : std::nullopt, status,
+                                     ctx.clock.nowIso(), origin}));
 }
 
 // The analyser a core uses, kept in its context's slots.
@@ -100,7 +82,7 @@ Json splitRelationsByThreshold(const Json& relations) {
   if (!relations.is_array()) return out;
   for (const auto& r : relations) {
     if (!r.is_object()) continue;
-    const double c = confidenceOf(r);
+    const double c = RelationProposalView(r).confidence();
     if (c >= kAutoThreshold) out["auto"].push_back(r);
     else if (c >= kPendingThreshold) out["pending"].push_back(r);
   }
@@ -130,36 +112,36 @@ Json persistRelations(core::Context& ctx, const Json& input) {
   for (const char* bucket : {"auto", "pending"}) {
     const std::string status = bucket;
     for (const auto& rel : split[bucket]) {
-      const std::string slug = textField(rel, "slug");
-      const std::string type = textField(rel, "relationType");
-      const double confidence = confidenceOf(rel);
-      const Json reason = rel.contains("reason") && rel["reason"].is_string() ? rel["reason"] : Json();
+      const RelationProposalView proposal(rel);
+      const std::string slug = proposal.slug();
+      const std::string type = proposal.relationType();
+      const double confidence = proposal.confidence();
+      const Json reason = proposal.reasonIfText();
       const RecordRef* target = set.bySlugOrId(slug);
       if (!target) {
         // Checked against stored and just-collected entries so a batch that repeats a
         // proposal does not record it twice.
         bool known = false;
-        for (const auto* list : {&listField(*source, "unresolvedRelations"), static_cast<const Json*>(&collected)})
-          for (const auto& u : *list)
-            if (textField(u, "attemptedSlug") == slug && textField(u, "relationType") == type) known = true;
+        for (const auto* list : {&PageRecordView(*source).unresolvedRelations(), static_cast<const Json*>(&collected)})
+          for (const auto& u : *list) {
+            const UnresolvedRelationView stored(u);
+            if (stored.attemptedSlug() == slug && stored.relationType() == type) known = true;
+          }
         if (known) continue;
-        Json u{{"relationId", ctx.random.uuidV4()},
-               {"attemptedSlug", slug},
-               {"attemptedTitle", reason.is_string() && !reason.get<std::string>().empty() ? reason.get<std::string>() : slug},
-               {"source", unresolvedOrigin},
-               {"relationType", type},
-               {"confidence", confidence}};
-        if (reason.is_string()) u["reason"] = reason;
-        u["capturedAt"] = ctx.clock.nowIso();
-        collected.push_back(std::move(u));
+        const std::string relationId = ctx.random.uuidV4();
+        const std::optional<std::string> reasonText =
+            reason.is_string() ? std::optional(reason.get<std::string>()) : std::nullopt;
+        const std::string attemptedTitle = reasonText && !reasonText->empty() ? *reasonText : slug;
+        collected.push_back(UnresolvedRelationView::make(
+            {relationId, slug, attemptedTitle, unresolvedOrigin, type, confidence, reasonText, ctx.clock.nowIso()}));
         continue;
       }
       if (target->id == sourceId) continue;
       const std::string targetId = target->id;
       Json* targetRecord = set.full(targetId);
       if (!targetRecord) continue;
-      upsertRelation(ctx, *source, targetId, textField(*targetRecord, "slug"), textField(*targetRecord, "title"), type,
-                     confidence, reason, status, origin);
+      upsertRelation(ctx, *source, targetId, PageRecordView(*targetRecord).slug(), PageRecordView(*targetRecord).title(),
+                     type, confidence, reason, status, origin);
       if (auto inverse = inverseRelationType(type)) {
         upsertRelation(ctx, *targetRecord, sourceId, sourceSlug, sourceTitle, *inverse, confidence * kInverseFactor, reason,
                        status, origin);
@@ -169,12 +151,11 @@ Json persistRelations(core::Context& ctx, const Json& input) {
     }
   }
   if (!collected.empty()) {
-    if (!source->contains("unresolvedRelations") || !(*source)["unresolvedRelations"].is_array())
-      (*source)["unresolvedRelations"] = Json::array();
-    Json& list = (*source)["unresolvedRelations"];
+    Json& list = PageRecord(*source).unresolvedRelationsForUpdate();
     for (const auto& u : collected) {
       bool present = false;
-      for (const auto& e : list) present = present || textField(e, "relationId") == textField(u, "relationId");
+      for (const auto& e : list)
+        present = present || UnresolvedRelationView(e).relationId() == UnresolvedRelationView(u).relationId();
       if (!present) list.push_back(u);
     }
   }
@@ -185,12 +166,10 @@ Json persistRelations(core::Context& ctx, const Json& input) {
 }
 
 void syncManualWikilinkRelations(core::Context& ctx, const Json& page) {
-  const Json& body = page.contains("content") && page["content"].is_object() && page["content"].contains("delta")
-                         ? page["content"]["delta"]
-                         : Json();
-  const auto links = content::collectDeltaWikilinks(body);
-  const auto diff = content::diffManualWikilinks(links, listField(page, "outgoingRelations"));
-  const std::string pageId = textField(page, "id");
+  const PageRecordView record(page);
+  const auto links = content::collectDeltaWikilinks(record.contentDelta());
+  const auto diff = content::diffManualWikilinks(links, record.outgoingRelations());
+  const std::string pageId = record.id();
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   if (!diff.remove.empty()) {
@@ -199,27 +178,27 @@ void syncManualWikilinkRelations(core::Context& ctx, const Json& page) {
       const std::set<std::string> drop(diff.remove.begin(), diff.remove.end());
       Json kept = Json::array();
       std::vector<Json> dropped;
-      for (const auto& r : listField(*source, "outgoingRelations")) {
-        if (drop.count(textField(r, "id")) && textField(r, "source") == "manual") dropped.push_back(r);
+      for (const auto& r : PageRecordView(*source).outgoingRelations()) {
+        if (drop.count(PageRelationView(r).id()) && PageRelationView(r).source() == "manual") dropped.push_back(r);
         else kept.push_back(r);
       }
-      (*source)["outgoingRelations"] = kept;
+      PageRecord(*source).setOutgoingRelations(kept);
       set.markChanged(pageId);
       for (const auto& r : dropped) {
-        auto inverse = inverseRelationType(textField(r, "relationType"));
+        auto inverse = inverseRelationType(PageRelationView(r).relationType());
         if (!inverse) continue;
-        const std::string targetId = textField(r, "targetId");
+        const std::string targetId = PageRelationView(r).targetId();
         Json* target = set.byId(targetId) ? set.full(targetId) : nullptr;
         if (!target) continue;
         Json remaining = Json::array();
         bool any = false;
-        for (const auto& t : listField(*target, "outgoingRelations")) {
-          if (textField(t, "targetId") == pageId && textField(t, "relationType") == *inverse && textField(t, "source") == "manual")
-            any = true;
+        for (const auto& t : PageRecordView(*target).outgoingRelations()) {
+          const PageRelationView twin(t);
+          if (twin.targetId() == pageId && twin.relationType() == *inverse && twin.source() == "manual") any = true;
           else remaining.push_back(t);
         }
         if (any) {
-          (*target)["outgoingRelations"] = remaining;
+          PageRecord(*target).setOutgoingRelations(remaining);
           set.markChanged(targetId);
         }
       }
@@ -228,11 +207,10 @@ void syncManualWikilinkRelations(core::Context& ctx, const Json& page) {
   }
   if (!diff.add.empty()) {
     Json relations = Json::array();
-    for (const auto& slug : diff.add)
-      relations.push_back(Json{{"slug", slug}, {"relationType", "related"}, {"confidence", 1}, {"reason", "manual wikilink"}});
+    for (const auto& slug : diff.add) relations.push_back(RelationProposalView::make(slug, "related", 1, "manual wikilink"));
     persistRelations(ctx, Json{{"sourceId", pageId},
-                               {"sourceTitle", textField(page, "title")},
-                               {"sourceSlug", textField(page, "slug")},
+                               {"sourceTitle", record.title()},
+                               {"sourceSlug", record.slug()},
                                {"relations", relations},
                                {"relationsSource", "manual"}});
   }
@@ -266,7 +244,7 @@ Json textKeyPoints(const std::string& text, std::size_t n) {
 namespace {
 std::size_t countAuto(const Json& record) {
   std::size_t n = 0;
-  for (const auto& r : listField(record, "outgoingRelations")) n += textField(r, "status") == "auto" ? 1 : 0;
+  for (const auto& r : PageRecordView(record).outgoingRelations()) n += PageRelationView(r).status() == "auto" ? 1 : 0;
   return n;
 }
 }  // namespace
@@ -279,18 +257,20 @@ Json ensureRelationsForOrphan(core::Context& ctx, const std::string& pageId, Rel
   {
     auto guard = ctx.locks.lock(library);
     auto raw = readPageFile(ctx, pagesDirOf(library), pageId);
-    if (!raw || hasDeletedAt(*raw)) return notRun;
+    if (!raw || PageRecordView(*raw).isTrashed()) return notRun;
+    const PageRecordView stored(*raw);
     std::int64_t last = 0;
-    if (core::parseIsoUtc(textField(*raw, "lastRelationRecallAt"), last) && ctx.clock.nowMs() - last < kRecallIntervalMs)
+    if (core::parseIsoUtc(stored.lastRelationRecallAt(), last) && ctx.clock.nowMs() - last < kRecallIntervalMs)
       return notRun;
     for (const auto& s : listPages(ctx))
-      if (textField(s, "id") != pageId) candidates.push_back(s);
+      if (PageRecordView(s).id() != pageId) candidates.push_back(s);
     if (candidates.empty()) return notRun;
-    const std::string text = raw->contains("content") && (*raw)["content"].is_object() ? textField((*raw)["content"], "text") : "";
-    newPage = Json{{"title", textField(*raw, "title")},
-                   {"pageTypes", effectiveTypes(*raw)},
-                   {"tags", listField(*raw, "tags")},
-                   {"keyPoints", textKeyPoints(text, 8)}};
+    // The analysis sees the page as a partial record plus its key lines.
+    PageRecord analysed(newPage);
+    analysed.setTitle(stored.title());
+    analysed.setPageTypes(effectiveTypes(*raw));
+    analysed.setTags(stored.tags());
+    newPage["keyPoints"] = textKeyPoints(stored.contentText(), 8);
   }
   // The model is asked without the lock; the page is re-read afterwards so edits made
   // meanwhile are not overwritten.
@@ -298,13 +278,13 @@ Json ensureRelationsForOrphan(core::Context& ctx, const std::string& pageId, Rel
   auto guard = ctx.locks.lock(library);
   auto current = readPageFile(ctx, pagesDirOf(library), pageId);
   if (!current) return Json{{"ran", true}, {"added", 0}};
-  (*current)["lastRelationRecallAt"] = ctx.clock.nowIso();
+  PageRecord(*current).setLastRelationRecallAt(ctx.clock.nowIso());
   writePageFile(ctx, pagesDirOf(library), *current);
   if (!proposals.is_array() || proposals.empty()) return Json{{"ran", true}, {"added", 0}};
   const std::size_t before = countAuto(*current);
   persistRelations(ctx, Json{{"sourceId", pageId},
-                             {"sourceTitle", textField(*current, "title")},
-                             {"sourceSlug", textField(*current, "slug")},
+                             {"sourceTitle", PageRecordView(*current).title()},
+                             {"sourceSlug", PageRecordView(*current).slug()},
                              {"relations", proposals},
                              {"relationsSource", "llm"}});
   auto after = readPageFile(ctx, pagesDirOf(library), pageId);
@@ -313,8 +293,8 @@ Json ensureRelationsForOrphan(core::Context& ctx, const std::string& pageId, Rel
 }
 
 Json getRelatedForPage(core::Context& ctx, const std::string& slug) {
-  Json out{{"outgoing", Json::array()}, {"incoming", Json::array()}, {"mergedFrom", Json::array()},
-           {"mergedInto", Json::array()}, {"unresolved", Json::array()}};
+  Json out{{"outgoing", Json::array()}, {"incoming", Json::array()}, {page_fields::kMergedFrom, Json::array()},
+           {page_fields::kMergedInto, Json::array()}, {"unresolved", Json::array()}};
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   RecordSet set(ctx, library);
@@ -324,30 +304,35 @@ Json getRelatedForPage(core::Context& ctx, const std::string& slug) {
   for (const auto& r : set.all())
     if (r.live) liveIds.insert(r.id);
   std::set<std::string> outgoingTargets;
-  for (const auto& r : listField(*page->light, "outgoingRelations")) {
-    const std::string targetId = textField(r, "targetId");
+  using namespace relation_fields;
+  for (const auto& r : PageRecordView(*page->light).outgoingRelations()) {
+    const PageRelationView relation(r);
+    const std::string targetId = relation.targetId();
     outgoingTargets.insert(targetId);
     if (!liveIds.count(targetId)) continue;
-    out["outgoing"].push_back(Json{{"relationId", r.value("id", Json())}, {"targetId", targetId},
-                                   {"targetSlug", r.value("targetSlug", Json())}, {"targetTitle", r.value("targetTitle", Json())},
-                                   {"relationType", r.value("relationType", Json())}, {"confidence", r.value("confidence", Json())},
-                                   {"reason", r.value("reason", Json())}, {"status", r.value("status", Json())},
-                                   {"source", r.value("source", Json())}});
+    out["outgoing"].push_back(Json{{"relationId", relation.idOrNull()}, {kTargetId, targetId},
+                                   {kTargetSlug, relation.targetSlugOrNull()}, {kTargetTitle, relation.targetTitleOrNull()},
+                                   {kRelationType, relation.relationTypeOrNull()}, {kConfidence, relation.confidenceOrNull()},
+                                   {kReason, relation.reasonOrNull()}, {kStatus, relation.statusOrNull()},
+                                   {kSource, relation.sourceOrNull()}});
   }
   for (const auto& other : set.all()) {
     if (!other.live || other.id == page->id || outgoingTargets.count(other.id)) continue;
-    for (const auto& r : listField(*other.light, "outgoingRelations")) {
-      if (textField(r, "targetId") != page->id) continue;
-      out["incoming"].push_back(Json{{"relationId", r.value("id", Json())}, {"sourceId", other.id},
-                                     {"sourceSlug", textField(*other.light, "slug")}, {"sourceTitle", textField(*other.light, "title")},
-                                     {"relationType", r.value("relationType", Json())}, {"confidence", r.value("confidence", Json())},
-                                     {"reason", r.value("reason", Json())}, {"status", r.value("status", Json())},
-                                     {"source", r.value("source", Json())}});
+    const PageRecordView otherPage(*other.light);
+    for (const auto& r : otherPage.outgoingRelations()) {
+      const PageRelationView relation(r);
+      if (relation.targetId() != page->id) continue;
+      out["incoming"].push_back(Json{{"relationId", relation.idOrNull()}, {"sourceId", other.id},
+                                     {"sourceSlug", otherPage.slug()}, {"sourceTitle", otherPage.title()},
+                                     {kRelationType, relation.relationTypeOrNull()}, {kConfidence, relation.confidenceOrNull()},
+                                     {kReason, relation.reasonOrNull()}, {kStatus, relation.statusOrNull()},
+                                     {kSource, relation.sourceOrNull()}});
     }
   }
-  out["mergedFrom"] = listField(*page->light, "mergedFrom");
-  out["mergedInto"] = listField(*page->light, "mergedInto");
-  out["unresolved"] = listField(*page->light, "unresolvedRelations");
+  const PageRecordView found(*page->light);
+  out[page_fields::kMergedFrom] = found.mergedFrom();
+  out[page_fields::kMergedInto] = found.mergedInto();
+  out["unresolved"] = found.unresolvedRelations();
   return out;
 }
 
@@ -362,39 +347,38 @@ Json resolveUnresolvedRelation(core::Context& ctx, const std::string& sourceId, 
   if (!source || !target) return none;
   Json entry;
   Json kept = Json::array();
-  for (const auto& u : listField(*source, "unresolvedRelations")) {
-    if (entry.is_null() && textField(u, "relationId") == unresolvedRelationId) entry = u;
+  for (const auto& u : PageRecordView(*source).unresolvedRelations()) {
+    if (entry.is_null() && UnresolvedRelationView(u).relationId() == unresolvedRelationId) entry = u;
     else kept.push_back(u);
   }
   if (entry.is_null()) return none;
-  (*source)["unresolvedRelations"] = kept;
+  PageRecord(*source).setUnresolvedRelations(kept);
   set.markChanged(sourceId);
-  const std::string type = textField(entry, "relationType");
-  const std::string attempted = textField(entry, "attemptedSlug");
-  const std::string reason = textField(entry, "reason");
-  const double confidence = confidenceOf(entry);
+  const UnresolvedRelationView unresolved(entry);
+  const std::string type = unresolved.relationType();
+  const std::string attempted = unresolved.attemptedSlug();
+  const std::string reason = unresolved.reason();
+  const double confidence = unresolved.confidence();
   const std::string now = ctx.clock.nowIso();
-  bool exists = false;
-  for (const auto& r : listField(*source, "outgoingRelations"))
-    exists = exists || (textField(r, "targetId") == targetId && textField(r, "relationType") == type);
-  if (!exists) {
-    relationsOf(*source).push_back(Json{{"id", ctx.random.uuidV4()}, {"targetId", targetId},
-                                        {"targetSlug", textField(*target, "slug")}, {"targetTitle", textField(*target, "title")},
-                                        {"relationType", type}, {"confidence", confidence},
-                                        {"reason", !reason.empty() ? reason : "用户解析自 unresolved: " + attempted},
-                                        {"status", "auto"}, {"createdAt", now}});
+  auto hasRelation = [](const Json& record, const std::string& to, const std::string& relationType) {
+    for (const auto& r : PageRecordView(record).outgoingRelations())
+      if (PageRelationView(r).targetId() == to && PageRelationView(r).relationType() == relationType) return true;
+    return false;
+  };
+  if (!hasRelation(*source, targetId, type)) {
+    const std::string id = ctx.random.uuidV4();
+    PageRecord(*source).outgoingRelationsForUpdate().push_back(
+        PageRelation::make({id, targetId, PageRecordView(*target).slug(), PageRecordView(*target).title(), type, confidence,
+                            !reason.empty() ? reason : "用户解析自 unresolved: " + attempted, "auto", now, std::nullopt}));
   }
   Json affected = Json::array({sourceId});
   if (auto inverse = inverseRelationType(type)) {
-    bool twin = false;
-    for (const auto& r : listField(*target, "outgoingRelations"))
-      twin = twin || (textField(r, "targetId") == sourceId && textField(r, "relationType") == *inverse);
-    if (!twin) {
-      relationsOf(*target).push_back(Json{{"id", ctx.random.uuidV4()}, {"targetId", sourceId},
-                                          {"targetSlug", textField(*source, "slug")}, {"targetTitle", textField(*source, "title")},
-                                          {"relationType", *inverse}, {"confidence", confidence * kInverseFactor},
-                                          {"reason", "反向：" + (!reason.empty() ? reason : "用户解析 " + attempted)},
-                                          {"status", "auto"}, {"createdAt", now}});
+    if (!hasRelation(*target, sourceId, *inverse)) {
+      const std::string id = ctx.random.uuidV4();
+      PageRecord(*target).outgoingRelationsForUpdate().push_back(
+          PageRelation::make({id, sourceId, PageRecordView(*source).slug(), PageRecordView(*source).title(), *inverse,
+                              confidence * kInverseFactor, "反向：" + (!reason.empty() ? reason : "用户解析 " + attempted),
+                              "auto", now, std::nullopt}));
       set.markChanged(targetId);
     }
     if (targetId != sourceId) affected.push_back(targetId);
@@ -411,12 +395,12 @@ Json discardUnresolvedRelation(core::Context& ctx, const std::string& sourceId, 
   if (!source) return Json{{"affectedIds", Json::array()}};
   Json kept = Json::array();
   bool found = false;
-  for (const auto& u : listField(*source, "unresolvedRelations")) {
-    if (!found && textField(u, "relationId") == unresolvedRelationId) found = true;
+  for (const auto& u : PageRecordView(*source).unresolvedRelations()) {
+    if (!found && UnresolvedRelationView(u).relationId() == unresolvedRelationId) found = true;
     else kept.push_back(u);
   }
   if (!found) return Json{{"affectedIds", Json::array()}};
-  (*source)["unresolvedRelations"] = kept;
+  PageRecord(*source).setUnresolvedRelations(kept);
   set.markChanged(sourceId);
   set.writeChanged();
   return Json{{"affectedIds", Json::array({sourceId})}};
@@ -426,8 +410,8 @@ namespace {
 // The record holding an outgoing relation with this id (first in load order).
 const RecordRef* holderOf(const RecordSet& set, const std::string& relationId) {
   for (const auto& r : set.all())
-    for (const auto& rel : listField(*r.light, "outgoingRelations"))
-      if (textField(rel, "id") == relationId) return &r;
+    for (const auto& rel : PageRecordView(*r.light).outgoingRelations())
+      if (PageRelationView(rel).id() == relationId) return &r;
   return nullptr;
 }
 }  // namespace
@@ -440,10 +424,11 @@ void confirmRelation(core::Context& ctx, const std::string& relationId) {
   if (!holder) return;
   Json* record = set.full(holder->id);
   if (!record) return;
-  for (auto& r : relationsOf(*record)) {
-    if (textField(r, "id") != relationId) continue;
-    if (textField(r, "status") == "auto") return;
-    r["status"] = "auto";
+  for (auto& r : PageRecord(*record).outgoingRelationsForUpdate()) {
+    PageRelation relation(r);
+    if (relation.id() != relationId) continue;
+    if (relation.status() == "auto") return;
+    relation.setStatus("auto");
     set.markChanged(holder->id);
     break;
   }
@@ -460,22 +445,23 @@ void rejectRelation(core::Context& ctx, const std::string& relationId) {
   if (!record) return;
   Json relation;
   Json kept = Json::array();
-  for (const auto& r : listField(*record, "outgoingRelations")) {
-    if (relation.is_null() && textField(r, "id") == relationId) relation = r;
+  for (const auto& r : PageRecordView(*record).outgoingRelations()) {
+    if (relation.is_null() && PageRelationView(r).id() == relationId) relation = r;
     else kept.push_back(r);
   }
   if (relation.is_null()) return;
-  if (textField(relation, "status") != "pending") core::fail("只能拒绝 pending 关系，已确认的关系请用其他方式撤销");
-  (*record)["outgoingRelations"] = kept;
+  const PageRelationView rejected(relation);
+  if (rejected.status() != "pending") core::fail("只能拒绝 pending 关系，已确认的关系请用其他方式撤销");
+  PageRecord(*record).setOutgoingRelations(kept);
   set.markChanged(holder->id);
-  const std::string targetId = textField(relation, "targetId");
-  auto inverse = inverseRelationType(textField(relation, "relationType"));
+  const std::string targetId = rejected.targetId();
+  auto inverse = inverseRelationType(rejected.relationType());
   Json* target = inverse && set.byId(targetId) ? set.full(targetId) : nullptr;
   if (target && targetId != holder->id) {
     Json remaining = Json::array();
-    for (const auto& r : listField(*target, "outgoingRelations"))
-      if (!(textField(r, "targetId") == holder->id && textField(r, "relationType") == *inverse)) remaining.push_back(r);
-    (*target)["outgoingRelations"] = remaining;
+    for (const auto& r : PageRecordView(*target).outgoingRelations())
+      if (!(PageRelationView(r).targetId() == holder->id && PageRelationView(r).relationType() == *inverse)) remaining.push_back(r);
+    PageRecord(*target).setOutgoingRelations(remaining);
     set.markChanged(targetId);
   }
   set.writeChanged();

@@ -5,6 +5,7 @@
 #include "app/core/clock.h"
 #include "app/store/library_files.h"
 #include "app/store/page_cache.h"
+#include "app/store/page_record_view.h"
 #include "app/text/char_classes.h"
 #include "app/text/lower_case.h"
 #include "app/text/trim.h"
@@ -41,7 +42,7 @@ std::string uniqueSlug(core::Context& ctx, const std::string& title, const std::
     if (!entry->parsed) continue;
     const std::string& slug = entry->slug;  // "" when not text, which never has the prefix
     if (slug.compare(0, base.size(), base) != 0) continue;
-    if (ignoreId && entry->id == *ignoreId && entry->light["id"].is_string()) continue;
+    if (ignoreId && entry->id == *ignoreId && PageRecordView(entry->light).idIsText()) continue;
     taken.insert(slug);
   }
   if (!taken.count(base)) return base;

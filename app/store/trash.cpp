@@ -12,18 +12,21 @@
 #include "app/store/page_cache.h"
 #include "app/store/page_events.h"
 #include "app/store/page_files.h"
+#include "app/store/compiled_page_view.h"
 #include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
+#include "app/store/tombstone_views.h"
 
 namespace tessaron::store {
 namespace {
 
 std::string requirePageId(const Json& page) {
-  const std::string id = textField(page, "id");
+  const std::string id = PageRecordView(page).id();
   if (!isSafePageId(id)) core::fail("Invalid page id: " + id);
   return id;
 }
 
-Json tombstone(const std::string& id, const std::string& at) { return Json{{"id", id}, {"kind", "page"}, {"deletedAt", at}}; }
+Json tombstone(const std::string& id, const std::string& at) { return TombstoneView::make(id, "page", at); }
 
 }  // namespace
 
@@ -31,7 +34,7 @@ Json archivePageToTrash(core::Context& ctx, const std::string& library, const Js
   const std::string id = requirePageId(record);
   ctx.files.ensureDir(trashDirOf(library));
   Json trashed = record;
-  trashed["deletedAt"] = ctx.clock.nowIso();
+  PageRecord(trashed).setDeletedAt(ctx.clock.nowIso());
   writePageFile(ctx, trashDirOf(library), trashed);
   removePageFile(ctx, pagesDirOf(library), id);
   return trashed;
@@ -46,7 +49,7 @@ void softDeletePage(core::Context& ctx, const Json& page) {
     const std::string now = ctx.clock.nowIso();
     ctx.files.ensureDir(trashDirOf(library));
     Json trashed = page;
-    trashed["deletedAt"] = now;
+    PageRecord(trashed).setDeletedAt(now);
     writePageFile(ctx, trashDirOf(library), trashed);
     removePageFile(ctx, pagesDirOf(library), id);
     ManifestDeltas d;
@@ -66,16 +69,17 @@ Json restorePage(core::Context& ctx, const Json& page, const std::optional<Json>
     auto guard = ctx.locks.lock(library);
     loadManifest(ctx, library);
     ctx.files.ensureDir(pagesDirOf(library));
+    PageRecord restored(record);
     if (llmResponse && llmResponse->is_object()) {
-      const Json& llm = *llmResponse;
-      if (llm.contains("title") && llm["title"].is_string()) record["title"] = llm["title"];
-      if (llm.contains("pageTypes")) record["pageTypes"] = normalizeTypes(llm["pageTypes"], effectiveTypes(record));
-      if (llm.contains("tags") && llm["tags"].is_array()) record["tags"] = llm["tags"];
-      if (llm.contains("relatedTopics") && llm["relatedTopics"].is_array()) record["related"] = llm["relatedTopics"];
+      const CompiledPageView llm(*llmResponse);
+      if (auto title = llm.title()) restored.setTitle(*title);
+      if (const Json* types = llm.pageTypesAsStored()) restored.setPageTypes(normalizeTypes(*types, effectiveTypes(record)));
+      if (llm.hasTagList()) restored.setTags(llm.tags());
+      if (llm.hasRelatedTopicList()) restored.setRelated(llm.relatedTopics());
     }
-    record.erase("deletedAt");
-    record["updatedAt"] = ctx.clock.nowIso();
-    record["version"] = record.value("version", 0) + 1;
+    restored.removeDeletedAt();
+    restored.setUpdatedAt(ctx.clock.nowIso());
+    restored.setVersion(restored.version() + 1);
     writePageFile(ctx, pagesDirOf(library), record);
     removePageFile(ctx, trashDirOf(library), id);
     ManifestDeltas d;
@@ -136,7 +140,7 @@ Json listTrash(core::Context& ctx) {
   for (const auto& page : scanFolder(ctx, trashDirOf(library)))
     if (page->parsed) items.push_back(buildTrashItem(page->light, page->plainPreview));
   std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
-    return textField(a, "updatedAt") > textField(b, "updatedAt");
+    return PageRecordView(a).updatedAt() > PageRecordView(b).updatedAt();
   });
   Json out = Json::array();
   for (auto& i : items) out.push_back(std::move(i));
@@ -153,8 +157,8 @@ int cleanupExpiredTrash(core::Context& ctx, int days) {
   std::vector<std::string> erased;
   for (const auto& page : scanFolder(ctx, folder)) {
     if (!page->parsed) continue;
-    auto at = page->light.find("deletedAt");
-    if (at == page->light.end() || !at->is_string() || !(at->get_ref<const std::string&>() < cutoff)) continue;
+    const auto at = PageRecordView(page->light).deletedAt();
+    if (!at || !(*at < cutoff)) continue;
     const std::string path = fs::joinPath(folder, page->fileName);
     ctx.files.remove(path);
     forgetPageFile(ctx, path);

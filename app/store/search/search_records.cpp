@@ -2,39 +2,31 @@
 
 #include <string>
 
+#include "app/store/page_record_view.h"
+
 namespace tessaron::store {
 namespace {
 
 // How a template string shows a JSON value: texts raw, absent values as "undefined".
-std::string joinForm(const Json& object, const char* field) {
-  const auto it = object.find(field);
-  if (it == object.end()) return "undefined";
-  if (it->is_string()) return it->get<std::string>();
-  return it->dump();
-}
-
-std::string textOf(const Json& object, const char* field) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(field);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+std::string joinForm(const Json* value) {
+  if (!value) return "undefined";
+  if (value->is_string()) return value->get<std::string>();
+  return value->dump();
 }
 
 }  // namespace
 
 std::optional<IndexedDocument> indexedDocumentFromRecord(const Json& record) {
   if (!record.is_object()) return std::nullopt;
+  const PageRecordView page(record);
   IndexedDocument doc;
-  doc.id = textOf(record, "id");
-  doc.slug = textOf(record, "slug");
-  doc.title = textOf(record, "title");
-  const auto tags = record.find("tags");
-  if (tags != record.end() && tags->is_array()) {
-    for (const Json& tag : *tags) {
-      if (tag.is_string()) doc.tags.push_back(tag.get<std::string>());
-    }
+  doc.id = page.id();
+  doc.slug = page.slug();
+  doc.title = page.title();
+  for (const Json& tag : page.tags()) {
+    if (tag.is_string()) doc.tags.push_back(tag.get<std::string>());
   }
-  const auto content = record.find("content");
-  if (content != record.end()) doc.text = textOf(*content, "text");
+  doc.text = page.contentText();
   return doc;
 }
 
@@ -50,9 +42,9 @@ std::vector<PageStamp> stampsFromSummaries(const Json& summaries) {
   out.reserve(summaries.size());
   for (const Json& s : summaries) {
     if (!s.is_object()) continue;
-    const auto id = s.find("id");
-    if (id == s.end() || !id->is_string()) continue;
-    out.push_back(PageStamp{id->get<std::string>(), searchFingerprint(joinForm(s, "updatedAt"), joinForm(s, "version"))});
+    const PageRecordView summary(s);
+    if (!summary.idIsText()) continue;
+    out.push_back(PageStamp{summary.id(), searchFingerprint(joinForm(summary.updatedAtAsStored()), joinForm(summary.versionAsStored()))});
   }
   return out;
 }
