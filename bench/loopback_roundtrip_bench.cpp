@@ -61,6 +61,22 @@ double percentile(std::vector<double> v, double p) {
   return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
+// One timed command over `client`; false when it failed (the state is marked).
+bool timedRequest(benchmark::State& state, httplib::Client& client, std::vector<double>& us) {
+  const auto start = Clock::now();
+  auto res = client.Post("/invoke", kHeaders, kBody, "application/json");
+  us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  if (res && res->status == 200) return true;
+  state.SkipWithError("a request failed");
+  return false;
+}
+
+void reportPercentiles(benchmark::State& state, const std::vector<double>& us) {
+  if (us.empty()) return;
+  state.counters["p50_us"] = percentile(us, 0.50);
+  state.counters["p99_us"] = percentile(us, 0.99);
+}
+
 // Every iteration one request over the same kept-alive connection; p50/p99 of the
 // individual round trips as counters (microseconds).
 void BM_KeptAliveRoundTrip(benchmark::State& state) {
@@ -73,19 +89,10 @@ void BM_KeptAliveRoundTrip(benchmark::State& state) {
   const double firstUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
   if (!first || first->status != 200) state.SkipWithError("the first request failed");
   std::vector<double> us;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    auto res = client.Post("/invoke", kHeaders, kBody, "application/json");
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (!res || res->status != 200) {
-      state.SkipWithError("a request failed");
-      break;
-    }
-  }
-  if (us.empty()) return;
+  for (auto _ : state)
+    if (!timedRequest(state, client, us)) break;
   state.counters["first_us"] = firstUs;
-  state.counters["p50_us"] = percentile(us, 0.50);
-  state.counters["p99_us"] = percentile(us, 0.99);
+  reportPercentiles(state, us);
 }
 BENCHMARK(BM_KeptAliveRoundTrip)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
@@ -95,17 +102,9 @@ void BM_NewConnectionRoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     httplib::Client client("127.0.0.1", served().port);
     client.set_tcp_nodelay(true);
-    const auto start = Clock::now();
-    auto res = client.Post("/invoke", kHeaders, kBody, "application/json");
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (!res || res->status != 200) {
-      state.SkipWithError("a request failed");
-      break;
-    }
+    if (!timedRequest(state, client, us)) break;
   }
-  if (us.empty()) return;
-  state.counters["p50_us"] = percentile(us, 0.50);
-  state.counters["p99_us"] = percentile(us, 0.99);
+  reportPercentiles(state, us);
 }
 BENCHMARK(BM_NewConnectionRoundTrip)->Iterations(500)->Unit(benchmark::kMicrosecond);
 

@@ -40,20 +40,30 @@ function describedBy(id: string, hint: unknown, error: unknown): string | undefi
   return ids.length ? ids.join(" ") : undefined;
 }
 
+// The attributes every text control of a field shares: its id, value, change handler and
+// the links to the hint and the error.
+function controlProps<E extends HTMLInputElement | HTMLTextAreaElement>(
+  id: string,
+  value: string,
+  onChange: (value: string) => void,
+  hint: unknown,
+  error: unknown,
+) {
+  return {
+    id,
+    value,
+    onChange: (e: React.ChangeEvent<E>) => onChange(e.target.value),
+    "aria-invalid": error ? true : undefined,
+    "aria-describedby": describedBy(id, hint, error),
+  };
+}
+
 export function TextField({ label, optionalNote, hint, error, value, onChange, id: givenId, ...rest }: TextFieldProps) {
   const autoId = useId();
   const id = givenId ?? autoId;
   return (
     <Frame id={id} label={label} optionalNote={optionalNote} hint={hint} error={error}>
-      <input
-        id={id}
-        className="k-input"
-        value={value}
-        onChange={(e) => onChange(e.target.value)}
-        aria-invalid={error ? true : undefined}
-        aria-describedby={describedBy(id, hint, error)}
-        {...rest}
-      />
+      <input className="k-input" {...controlProps<HTMLInputElement>(id, value, onChange, hint, error)} {...rest} />
     </Frame>
   );
 }
@@ -67,13 +77,9 @@ export function PasswordField({ label, optionalNote, hint, error, value, onChang
     <Frame id={id} label={label} optionalNote={optionalNote} hint={hint} error={error}>
       <div className="k-password">
         <input
-          id={id}
           className="k-input"
           type={shown ? "text" : "password"}
-          value={value}
-          onChange={(e) => onChange(e.target.value)}
-          aria-invalid={error ? true : undefined}
-          aria-describedby={describedBy(id, hint, error)}
+          {...controlProps<HTMLInputElement>(id, value, onChange, hint, error)}
           {...rest}
         />
         <Button variant="ghost" className="k-eye" aria-label={shown ? "隐藏密码" : "显示密码"} aria-pressed={shown} onClick={() => setShown(!shown)}>
@@ -94,15 +100,7 @@ export function TextAreaField({ label, optionalNote, hint, error, value, onChang
   const id = givenId ?? autoId;
   return (
     <Frame id={id} label={label} optionalNote={optionalNote} hint={hint} error={error}>
-      <textarea
-        id={id}
-        className="k-textarea"
-        value={value}
-        onChange={(e) => onChange(e.target.value)}
-        aria-invalid={error ? true : undefined}
-        aria-describedby={describedBy(id, hint, error)}
-        {...rest}
-      />
+      <textarea className="k-textarea" {...controlProps<HTMLTextAreaElement>(id, value, onChange, hint, error)} {...rest} />
     </Frame>
   );
 }
