@@ -188,6 +188,19 @@ TEST(Trash, SoftDeleteRestorePurgeAndCounters) {
   EXPECT_EQ(reasons, (std::vector<std::string>{"created", "soft-deleted", "created", "restored", "purged"}));
 }
 
+// Two windows purge the same page: the second purge finds it gone and must not count
+// another page out of the bin.
+TEST(Trash, PurgingAPageTwiceCountsItOnce) {
+  StoreFixture f;
+  for (const char* id : {"x", "y"}) softDeletePage(f.ctx(), createPage(f.ctx(), Json{{"id", id}, {"title", id}}));
+  EXPECT_EQ(loadManifest(f.ctx())["trashCount"], 2);
+  purgePage(f.ctx(), "x");
+  purgePage(f.ctx(), "x");
+  EXPECT_EQ(loadManifest(f.ctx())["trashCount"], 1);
+  EXPECT_EQ(listTrash(f.ctx()).size(), 1u);
+  EXPECT_TRUE(f.exists("trash/y.json"));
+}
+
 TEST(Trash, ExpiryAfterThirtyDays) {
   StoreFixture f;
   for (const auto& [id, daysAgo] : std::vector<std::pair<std::string, int>>{{"old", 31}, {"recent", 29}}) {
