@@ -19,6 +19,16 @@ export interface StorageLocation {
   message?: string;
 }
 
+export interface PaletteItem {
+  kind: "action" | "page";
+  id: string;
+  score: number;
+  slug?: string;
+  title?: string;
+  snippet?: string;
+  snippetRanges?: number[][];
+}
+
 export interface Settings {
   libraryPath: string | null;
   llm: {
@@ -196,6 +206,32 @@ export interface GroupNode {
   [field: string]: unknown;
 }
 
+export interface PageOutline {
+  id: string;
+  slug: string;
+  title: string;
+  groupId: string | null;
+  updatedAt: string;
+}
+
+export interface PageTreeNode {
+  group: GroupRecord;
+  depth: number;
+  canNest: boolean;
+  directCount: number;
+  totalCount: number;
+  pages: PageOutline[];
+  children: PageTreeNode[];
+}
+
+export interface PageTree {
+  groups: GroupRecord[];
+  forest: PageTreeNode[];
+  ungrouped: PageOutline[];
+  pageCount: number;
+  groupsError?: string;
+}
+
 export interface Tombstone {
   id: string;
   kind: "page" | "group";
@@ -259,9 +295,34 @@ export interface SearchResult {
   pageId: string;
   slug: string;
   title: string;
-  fields: ("title" | "tags" | "body")[];
+  fields: ("title" | "tag" | "body")[];
   snippet?: string;
   snippetRanges?: number[][];
+}
+
+export interface PageHit {
+  pageId: string;
+  slug: string;
+  title: string;
+}
+
+export interface LibrarySearch {
+  query: string;
+  groups: {
+    id: string;
+    name: string;
+  }[];
+  titleHits: PageHit[];
+  titleCount: number;
+  tagHits: PageHit[];
+  tagCount: number;
+  bodyHits: SearchResult[];
+  usage: {
+    queryLen: number;
+    titleHits: number;
+    tagHits: number;
+    bodyHits: number;
+  };
 }
 
 export interface Commands {
@@ -958,6 +1019,14 @@ export interface Commands {
     };
     result: SearchResult[];
   };
+  /** The sidebar's search sections for a typed text: groups, titles, tags and body hits with snippets */
+  "search.searchLibrary": {
+    args: {
+      query: string;
+      limit?: number;
+    };
+    result: LibrarySearch;
+  };
   /** Which screen the application starts on */
   "shell.getBootState": {
     args: Record<string, never>;
@@ -969,6 +1038,27 @@ export interface Commands {
   "shell.loadSettings": {
     args: Record<string, never>;
     result: Settings;
+  };
+  /** The command palette's list for a query: matching actions (commands mode) then page hits of the search index */
+  "shell.paletteItems": {
+    args: {
+      query: string;
+      mode: "pages" | "commands";
+      actions?: {
+        id: string;
+        title: string;
+        keywords?: string[];
+      }[];
+    };
+    result: PaletteItem[];
+  };
+  /** How well a query fits a text in the command palette (0, 1, 40, 60, 80 or 100) */
+  "shell.paletteMatchScore": {
+    args: {
+      query: string;
+      text: string;
+    };
+    result: number;
   };
   /** The theme shown for a mode and the system's preference */
   "shell.resolveTheme": {
@@ -1073,6 +1163,28 @@ export interface Commands {
       trashOldestAt?: string;
     };
     result: LibraryManifest;
+  };
+  /** Whether a group may move under another (null: to the top); the refusal's message when not */
+  "store.checkGroupMove": {
+    args: {
+      id: string;
+      parentId: string | null;
+      libraryPath?: string;
+    };
+    result: {
+      allowed: boolean;
+      message: string | null;
+    };
+  };
+  /** The trimmed group name, or the message that refuses it (blank, too long) */
+  "store.checkGroupName": {
+    args: {
+      name: string;
+    };
+    result: {
+      name: string;
+      error: string | null;
+    };
   };
   /** Erases pages deleted more than `days` (30) days ago; returns how many */
   "store.cleanupExpiredTrash": {
@@ -1245,6 +1357,11 @@ export interface Commands {
       libraryPath?: string;
     };
     result: LibraryManifest;
+  };
+  /** The group tree with each group's pages, and the ungrouped pages, as the sidebar shows them */
+  "store.loadPageTree": {
+    args: Record<string, never>;
+    result: PageTree;
   };
   /** Merges one page into another; the source goes to the recycle bin */
   "store.mergePageInto": {
