@@ -299,11 +299,17 @@ Json moveGroup(core::Context& ctx, const std::string& library, const std::string
   core::fail("Group not found: " + id);
 }
 
-void deleteGroup(core::Context& ctx, const std::string& library, const std::string& id, bool deletePages, bool recursive) {
-  const std::string l = lib(ctx, library);
-  auto guard = ctx.locks.lock(l);
+namespace {
+struct GroupDeletion {
+  std::int64_t trashed = 0;
+  std::int64_t ungrouped = 0;
+};
+
+GroupDeletion deleteGroupLocked(core::Context& ctx, const std::string& l, const std::string& id, bool deletePages,
+                                bool recursive) {
+  GroupDeletion done;
   const Json groups = readGroups(ctx, l);
-  if (!findGroup(groups, id)) return;
+  if (!findGroup(groups, id)) return done;
   loadManifest(ctx, l);
   std::set<std::string> subtree{id};
   for (const auto& d : collectDescendantGroupIds(groups, id)) subtree.insert(d);
@@ -328,7 +334,7 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
   }
   const Json plan = planGroupDelete(
       Json{{"groups", groups}, {"targetId", id}, {"deletePages", deletePages}, {"recursive", recursive}, {"pages", pages}});
-  if (plan["removeGroupIds"].empty()) return;
+  if (plan["removeGroupIds"].empty()) return done;
   const std::string now = ctx.clock.nowIso();
 
   Json tombstones = Json::array();
@@ -370,8 +376,10 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
     } else if (toUngroup.count(page.id) && !storedOr(stored.groupIdAsStored(), nullptr).is_null()) {
       stored.setGroupId(nullptr);
       writePageFile(ctx, folder, *record);
+      ++done.ungrouped;
     }
   }
+  done.trashed = moved;
   ManifestDeltas d;
   d.groupCountDelta = -static_cast<std::int64_t>(removed.size());
   if (moved > 0) {
@@ -380,6 +388,24 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
     d.trashOldestAt = ManifestView(loadManifest(ctx, l)).trashOldestAt().value_or(now);
   }
   bumpManifest(ctx, l, d);
+  return done;
+}
+}  // namespace
+
+void deleteGroup(core::Context& ctx, const std::string& library, const std::string& id, bool deletePages, bool recursive) {
+  const std::string l = lib(ctx, library);
+  GroupDeletion done;
+  {
+    auto guard = ctx.locks.lock(l);
+    done = deleteGroupLocked(ctx, l, id, deletePages, recursive);
+  }
+  // Pages left the list or their group: other windows and the search index follow the
+  // event like any other page change.
+  if (done.trashed > 0) {
+    emitPagesChanged(ctx, "soft-deleted");
+  } else if (done.ungrouped > 0) {
+    emitPagesChanged(ctx, "group-changed");
+  }
 }
 
 void setPageGroup(core::Context& ctx, const std::string& library, const std::string& pageId,

@@ -132,15 +132,19 @@ TEST(Groups, DeleteWithEachOption) {
     std::vector<std::string> trashedAfter;  // besides "trashed"
     bool childSurvivesAsRoot;
     Json inChildGroup;
+    const char* event;  // the page-change event, without a page id
   } cases[] = {
-      {true, false, {"inParent"}, true, "child"},
-      {true, true, {"inParent", "inChild"}, false, nullptr},
-      {false, false, {}, true, "child"},
-      {false, true, {}, false, nullptr},
+      {true, false, {"inParent"}, true, "child", "soft-deleted"},
+      {true, true, {"inParent", "inChild"}, false, nullptr, "soft-deleted"},
+      {false, false, {}, true, "child", "group-changed"},
+      {false, true, {}, false, nullptr, "group-changed"},
   };
   for (const auto& c : cases) {
     DeleteScenario s;
+    s.f.events.clear();
     deleteGroup(s.f.ctx(), "", s.parent, c.deletePages, c.recursive);
+    ASSERT_EQ(s.f.events.size(), 1u);
+    EXPECT_EQ(s.f.events[0], Json({{"reason", c.event}}));
     const Json groups = readGroups(s.f.ctx(), s.f.library());
     EXPECT_EQ(groups.size(), c.childSurvivesAsRoot ? 1u : 0u);
     if (c.childSurvivesAsRoot) {

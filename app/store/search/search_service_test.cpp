@@ -63,6 +63,13 @@ TEST(SearchService, EveryPageChangeReachesTheNextQuery) {
       // target (its version moved) is read again.
       {"merge: the source leaves", [&] { mergePageInto(f.ctx(), "e", "c", std::nullopt); }, "zebra", {}, Kind::Library, 1},
       {"purge", [&] { purgePage(f.ctx(), "e"); }, "common", {"b", "c", "d"}, Kind::Pages, 0},
+      {"delete a group with its pages",
+       [&] {
+         const std::string g = createGroup(f.ctx(), "", "G", std::nullopt)["id"];
+         setPageGroup(f.ctx(), "", "d", g);
+         deleteGroup(f.ctx(), "", g, true, false);
+       },
+       "common", {"b", "c"}, Kind::Library, 0},
       {"a sync writes files and names no page",
        [&] {
          f.writeRaw("pages/s.json", R"({"schemaVersion":2,"id":"s","slug":"synced","title":"Synced","content":{"text":"walrus"},"updatedAt":"2026-03-02T00:00:00.000Z","version":1})");
