@@ -4,6 +4,7 @@ import { invoke, type BootState } from "../api/commands";
 import { MainLayout } from "./MainLayout";
 import { Placeholder } from "./Placeholder";
 import { LoginPlaceholder } from "../account/LoginPlaceholder";
+import { RecycleBin } from "../store/RecycleBin";
 
 function EntryScreen() {
   const { slug = "" } = useParams();
@@ -44,7 +45,7 @@ function ReadyRoutes() {
       <Route path="/restore" element={<Placeholder title="从云端恢复" address="/restore" />} />
       <Route element={<MainLayout />}>
         <Route path="/" element={<Placeholder title="首页" address="/" />} />
-        <Route path="/recycle-bin" element={<Placeholder title="回收站" address="/recycle-bin" />} />
+        <Route path="/recycle-bin" element={<RecycleBin />} />
         <Route path="/entry/:slug" element={<EntryScreen />} />
         <Route path="/edit/:id" element={<EditScreen />} />
         <Route path="/new" element={<Placeholder title="新建档案" address="/new" />} />

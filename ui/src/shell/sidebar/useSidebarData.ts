@@ -1,0 +1,87 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { invoke, onEvent, type PageTree } from "../../api/commands";
+
+export interface SidebarData {
+  tree: PageTree | null;
+  trashCount: number;
+  libraryPath: string | null;
+  // True until the first load ended.
+  loading: boolean;
+  reload: () => Promise<void>;
+}
+
+// The sidebar's view of the library: the page tree, the recycle-bin count and the
+// library path. It reloads on every page change (from any window), when the window gets
+// focus back (group changes made elsewhere send no event) and when the active page
+// changes. Reloads requested while one runs are folded into one more run; a failed load
+// leaves the previous lists in place.
+export function useSidebarData(activeSlug: string | null): SidebarData {
+  const [tree, setTree] = useState<PageTree | null>(null);
+  const [trashCount, setTrashCount] = useState(0);
+  const [libraryPath, setLibraryPath] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const running = useRef<Promise<void> | null>(null);
+  const again = useRef(false);
+  const mounted = useRef(true);
+
+  const loadOnce = useCallback(async () => {
+    try {
+      performance.mark("tessaron:tree-request");
+      const [nextTree, manifest, path] = await Promise.all([
+        invoke("store.loadPageTree"),
+        invoke("store.loadManifest"),
+        invoke("fs.getActiveLibraryPath"),
+      ]);
+      if (!mounted.current) return;
+      performance.mark("tessaron:tree-data");
+      setTree(nextTree);
+      setTrashCount(manifest.trashCount);
+      setLibraryPath(path);
+    } catch (e) {
+      console.warn("[sidebar] load failed:", e);
+    } finally {
+      if (mounted.current) setLoading(false);
+    }
+  }, []);
+
+  const reload = useCallback(async () => {
+    if (running.current) {
+      again.current = true;
+      return running.current;
+    }
+    const run = (async () => {
+      do {
+        again.current = false;
+        await loadOnce();
+      } while (again.current && mounted.current);
+    })();
+    running.current = run;
+    try {
+      await run;
+    } finally {
+      running.current = null;
+    }
+  }, [loadOnce]);
+
+  useEffect(() => {
+    mounted.current = true;
+    // Build the search index in the background, so the first search is as fast as the rest.
+    invoke("search.refreshSearchIndex").catch(() => undefined);
+    const off = onEvent((event) => {
+      if (event.name === "pages-changed") void reload();
+    });
+    const onFocus = () => void reload();
+    window.addEventListener("focus", onFocus);
+    return () => {
+      mounted.current = false;
+      off();
+      window.removeEventListener("focus", onFocus);
+    };
+  }, [reload]);
+
+  useEffect(() => {
+    void reload();
+  }, [activeSlug, reload]);
+
+  return { tree, trashCount, libraryPath, loading, reload };
+}
