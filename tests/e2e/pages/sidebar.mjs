@@ -65,7 +65,7 @@ export class Sidebar {
   }
 
   results() {
-    return this.root.locator(".search-results");
+    return this.root.locator(".library-results");
   }
 
   section(name) {

@@ -9,12 +9,19 @@ interface Props {
   onOpen: (hit: PageHit | SearchResult) => void;
 }
 
+// A pasted page of text would fill the sidebar; the empty state names its start.
+const NAMED_LENGTH = 40;
+function shortened(text: string): string {
+  const chars = Array.from(text);
+  return chars.length > NAMED_LENGTH ? chars.slice(0, NAMED_LENGTH).join("") + "…" : text;
+}
+
 // The search sections that replace the tree while the search box holds text. Rows here
 // are not draggable. Up and Down move between them.
 export function SearchResults({ result, typed, onOpen }: Props) {
   const { groups, titleHits, tagHits, bodyHits } = result;
   if (groups.length + titleHits.length + tagHits.length + bodyHits.length === 0) {
-    return <EmptyState title="没有匹配的档案">{`标题、标签和正文里都没找到「${typed}」`}</EmptyState>;
+    return <EmptyState title="没有匹配的档案">{`标题、标签和正文里都没找到「${shortened(typed)}」`}</EmptyState>;
   }
   const onKeyDown = (e: React.KeyboardEvent<HTMLElement>) => {
     if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
