@@ -44,7 +44,7 @@ describe("browser-mode shell", () => {
     assert.deepEqual(result, { status: 200, body: { result: "/x/docs/library" } });
 
     // Navigation to every main address renders its screen; unknown ones go home.
-    for (const [address, heading] of [["/settings", "设置"], ["/graph", "知识图谱"], ["/recycle-bin", "回收站"]]) {
+    for (const [address, heading] of [["/settings", "设置"], ["/graph", "知识图谱"], ["/recycle-bin", "回收箱"]]) {
       await page.goto(server.origin + address);
       await page.getByRole("heading", { name: heading }).waitFor();
     }
