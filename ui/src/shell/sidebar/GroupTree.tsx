@@ -3,6 +3,7 @@ import type { PageOutline, PageTreeNode } from "../../api/commands";
 import { useVirtualRows } from "../../kit";
 import { startDrag, type DropTargets, type Dragged } from "./dragAndDrop";
 import { FolderIcon, PageIcon } from "./icons";
+import { mark, markNextFrame } from "../perfMarks";
 import { groupName, type TreeRow } from "./treeRows";
 
 export const ROW_HEIGHT = 30;
@@ -40,9 +41,11 @@ export function GroupTree(props: GroupTreeProps) {
   const focusIndex = Math.max(0, focusKey === null ? 0 : rows.findIndex((r) => r.key === focusKey));
   const focusRow = rows[focusIndex];
 
+  // Marks for the benchmark: the commit of new rows, and the frame that shows it.
   useLayoutEffect(() => {
-    performance.mark("tessaron:tree-rendered");
-  });
+    mark("tessaron:tree-rendered");
+    markNextFrame("tessaron:tree-frame");
+  }, [rows]);
 
   useEffect(() => {
     if (!focusAfterRender.current || !focusRow) return;

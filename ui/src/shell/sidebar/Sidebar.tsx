@@ -34,7 +34,7 @@ export function Sidebar({ env, searchInput }: Props) {
   const navigate = useNavigate();
   const { notify } = useNotices();
   const activeSlug = activeSlugOf(location.pathname);
-  const data = useSidebarData(activeSlug);
+  const data = useSidebarData();
   const { tree } = data;
   const openGroups = useOpenGroups(tree);
   const search = useSidebarSearch(tree);

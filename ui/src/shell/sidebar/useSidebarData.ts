@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke, onEvent, type PageTree } from "../../api/commands";
+import { mark } from "../perfMarks";
 
 export interface SidebarData {
   tree: PageTree | null;
@@ -11,11 +12,13 @@ export interface SidebarData {
 }
 
 // The sidebar's view of the library: the page tree, the recycle-bin count and the
-// library path. It reloads on every page change (from any window), when the window gets
-// focus back (group changes made elsewhere send no event) and when the active page
-// changes. Reloads requested while one runs are folded into one more run; a failed load
-// leaves the previous lists in place.
-export function useSidebarData(activeSlug: string | null): SidebarData {
+// library path. It loads when it appears, on every page change (from any window) and
+// when the window gets focus back (group changes made in another window send no event).
+// Moving between pages does not reload it: every change of a page sends the event, and
+// at ten thousand pages a reload is a megabyte and a half of tree. Reloads requested
+// while one runs are folded into one more run; a failed load leaves the previous lists
+// in place.
+export function useSidebarData(): SidebarData {
   const [tree, setTree] = useState<PageTree | null>(null);
   const [trashCount, setTrashCount] = useState(0);
   const [libraryPath, setLibraryPath] = useState<string | null>(null);
@@ -26,14 +29,14 @@ export function useSidebarData(activeSlug: string | null): SidebarData {
 
   const loadOnce = useCallback(async () => {
     try {
-      performance.mark("tessaron:tree-request");
+      mark("tessaron:tree-request");
       const [nextTree, manifest, path] = await Promise.all([
         invoke("store.loadPageTree"),
         invoke("store.loadManifest"),
         invoke("fs.getActiveLibraryPath"),
       ]);
       if (!mounted.current) return;
-      performance.mark("tessaron:tree-data");
+      mark("tessaron:tree-data");
       setTree(nextTree);
       setTrashCount(manifest.trashCount);
       setLibraryPath(path);
@@ -81,7 +84,7 @@ export function useSidebarData(activeSlug: string | null): SidebarData {
 
   useEffect(() => {
     void reload();
-  }, [activeSlug, reload]);
+  }, [reload]);
 
   return { tree, trashCount, libraryPath, loading, reload };
 }

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { invoke, type LibrarySearch } from "../../api/commands";
+import { mark, markNextFrame } from "../perfMarks";
 import { useLatest } from "../useLatest";
 import { track } from "../usage";
 
@@ -28,7 +29,7 @@ export function useSidebarSearch(libraryVersion: unknown): SidebarSearch {
   const tracked = useRef("");
 
   const setText = (next: string) => {
-    performance.mark("tessaron:search-input");
+    mark("tessaron:search-input");
     setTextState(next);
   };
 
@@ -46,7 +47,7 @@ export function useSidebarSearch(libraryVersion: unknown): SidebarSearch {
       return;
     }
     const ticket = latest.next();
-    performance.mark("tessaron:search-settled");
+    mark("tessaron:search-settled");
     invoke("search.searchLibrary", { query: settled })
       .then((answer) => {
         if (!latest.isCurrent(ticket)) return;
@@ -61,8 +62,11 @@ export function useSidebarSearch(libraryVersion: unknown): SidebarSearch {
       });
   }, [settled, libraryVersion, latest]);
 
+  // Marks for the benchmark: results committed, and the frame that shows them.
   useLayoutEffect(() => {
-    if (result) performance.mark("tessaron:search-rendered");
+    if (!result) return;
+    mark("tessaron:search-rendered");
+    markNextFrame("tessaron:search-frame");
   }, [result]);
 
   const clear = () => {
