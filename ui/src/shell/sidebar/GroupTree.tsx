@@ -34,7 +34,7 @@ function rowId(key: string): string {
 export function GroupTree(props: GroupTreeProps) {
   const { rows, activeSlug, activeGroupId, flashGroupId, drop, onToggle, onOpenPage, onMenu, onRenameGroup } = props;
   const scroller = useRef<HTMLDivElement>(null);
-  const window_ = useVirtualRows(scroller, rows.length, ROW_HEIGHT);
+  const visible = useVirtualRows(scroller, rows.length, ROW_HEIGHT);
   const [focusKey, setFocusKey] = useState<string | null>(null);
   const focusAfterRender = useRef(false);
 
@@ -132,12 +132,12 @@ export function GroupTree(props: GroupTreeProps) {
   // The rows near the view, plus the focused row wherever it is, so focus never drops
   // out of the tree when it scrolls away.
   const drawn: number[] = [];
-  for (let i = window_.start; i < window_.end; i++) drawn.push(i);
-  if (focusRow && (focusIndex < window_.start || focusIndex >= window_.end)) drawn.push(focusIndex);
+  for (let i = visible.start; i < visible.end; i++) drawn.push(i);
+  if (focusRow && (focusIndex < visible.start || focusIndex >= visible.end)) drawn.push(focusIndex);
 
   return (
     <div className="tree-scroll" ref={scroller}>
-      <div role="tree" aria-label="档案" className="tree" style={{ height: window_.totalHeight }}>
+      <div role="tree" aria-label="档案" className="tree" style={{ height: visible.totalHeight }}>
         {drawn.map((index) => {
           const row = rows[index]!;
           return (
