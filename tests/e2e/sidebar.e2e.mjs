@@ -93,6 +93,35 @@ describe("sidebar tree", () => {
     }
   });
 
+  test("a first start opens every root group and the ungrouped section; collapsing one saves the others", async () => {
+    const server = await startServer();
+    try {
+      await seedLibrary(server, {
+        groups: [{ name: "一" }, { name: "二" }, { name: "三" }, { name: "一之下", parent: "一" }],
+        pages: [{ title: "散页" }, { title: "一里的页", group: "一" }],
+      });
+      const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
+      const saved = [];
+      page.on("request", (request) => {
+        const body = request.postDataJSON?.();
+        if (body?.command === "shell.updateSidebarExpanded") saved.push(body.args.groupIds);
+      });
+      await page.goto(server.url);
+      const sidebar = new Sidebar(page);
+      await sidebar.waitForRow("散页");
+      await sidebar.waitForRow("一里的页");
+      assert.equal(await sidebar.row("一之下").getAttribute("aria-expanded"), "false");
+      for (const name of ["一", "二", "三"]) assert.equal(await sidebar.row(name).getAttribute("aria-expanded"), "true");
+      const ids = Object.fromEntries((await coreOf(server)("store.listGroups")).map((g) => [g.name, g.id]));
+      await eventually(() => assert.deepEqual([...saved.at(-1)].sort(), [ids["一"], ids["二"], ids["三"]].sort()));
+      await sidebar.row("二").getByRole("button", { name: "收起" }).click();
+      await eventually(() => assert.deepEqual([...saved.at(-1)].sort(), [ids["一"], ids["三"]].sort()));
+      await page.close();
+    } finally {
+      await server.stop();
+    }
+  });
+
   test("pages and groups move by dragging with the mouse; a group dropped into its own subtree stays put", async () => {
     const { server, page, sidebar, invoke } = await open({
       groups: [{ name: "甲" }, { name: "乙", parent: "甲" }, { name: "丙" }],
