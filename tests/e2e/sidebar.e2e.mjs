@@ -128,6 +128,7 @@ describe("sidebar tree", () => {
       pages: [
         { title: "松散的想法", body: "无分组" },
         { title: "另一个想法", body: "也无分组" },
+        { title: "第三个想法", body: "还是无分组" },
         { title: "丙里的页", body: "在丙", group: "丙" },
       ],
     });
@@ -139,6 +140,13 @@ describe("sidebar tree", () => {
       await sidebar.waitForRow("松散的想法");
       const loose = (await invoke("store.listAllPages")).find((p) => p.title === "松散的想法");
       assert.equal(loose.groupId, (await groupByName(invoke, "丙")).id);
+
+      // Held over a closed group, a dragged page opens it before it is dropped there.
+      assert.equal(await sidebar.row("乙").getAttribute("aria-expanded"), "false");
+      await sidebar.drag("另一个想法", "乙", async () => {
+        await sidebar.row("乙").and(page.locator('[aria-expanded="true"]')).waitFor();
+      });
+      await sidebar.row("另一个想法").and(page.locator('[aria-level="3"]')).waitFor();
 
       // A page onto the ungrouped section.
       await sidebar.drag("丙里的页", "未分组");

@@ -67,6 +67,9 @@ struct SearchService {
   std::shared_ptr<PendingChanges> pending = std::make_shared<PendingChanges>();
   std::once_flag subscribeOnce;
   std::function<void()> unsubscribe;
+  // Held while a query applies the recorded changes: a query that arrives meanwhile
+  // waits for them instead of searching the index half-updated.
+  std::mutex catchUpMutex;
   std::mutex lastMutex;
   SearchCatchUp last;
 
@@ -175,6 +178,7 @@ std::optional<RefreshReport> refreshNamedPages(core::Context& ctx, SearchService
 }
 
 void catchUp(core::Context& ctx, SearchService& service) {
+  std::lock_guard lock(service.catchUpMutex);
   const std::string library = ctx.location.getActiveLibraryPath();
   auto [everything, ids] = service.pending->take();
   if (!service.refresher.covers(library)) everything = true;

@@ -48,8 +48,9 @@ export class Sidebar {
     await this.waitForRow(name);
   }
 
-  // Drags one row onto another with the mouse: press, move in steps, release.
-  async drag(fromLabel, to) {
+  // Drags one row onto another with the mouse: press, move in steps, release. With
+  // `whileOver`, waits over the target and runs it before releasing.
+  async drag(fromLabel, to, whileOver) {
     const source = await this.row(fromLabel).boundingBox();
     const target = await (typeof to === "string" ? this.row(to) : to).boundingBox();
     if (!source || !target) throw new Error(`cannot see ${fromLabel} or its target`);
@@ -57,6 +58,7 @@ export class Sidebar {
     await this.page.mouse.down();
     await this.page.mouse.move(source.x + 50, source.y + source.height / 2 + 4, { steps: 4 });
     await this.page.mouse.move(target.x + 60, target.y + target.height / 2, { steps: 12 });
+    if (whileOver) await whileOver();
     await this.page.mouse.up();
   }
 

@@ -20,6 +20,7 @@ import { useSidebarData } from "./useSidebarData";
 import { useSidebarSearch } from "./useSidebarSearch";
 
 const FLASH_MS = 2000;
+const HOVER_OPEN_MS = 700;
 const ROOT_DROP = "__root__";
 
 interface Props {
@@ -60,6 +61,14 @@ export function Sidebar({ env, searchInput }: Props) {
 
   const { reload } = data;
   const { reveal } = openGroups;
+
+  // Holding a dragged row over a closed group opens it, so it can be dropped deeper.
+  useEffect(() => {
+    const key = drop.over;
+    if (!key || key === UNGROUPED || key === ROOT_DROP || openGroups.open.has(key)) return undefined;
+    const timer = window.setTimeout(() => reveal(key), HOVER_OPEN_MS);
+    return () => window.clearTimeout(timer);
+  }, [drop.over, openGroups.open, reveal]);
 
   const regroup = useCallback(
     async (pageId: string, groupId: string | null) => {
