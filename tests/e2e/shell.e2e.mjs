@@ -105,9 +105,8 @@ describe("browser-mode shell", () => {
       await page.goto(bare.url);
       await page.goto(bare.origin + "/settings");
       await page.waitForURL(bare.origin + "/login");
-      await page.getByRole("heading", { name: "登录" }).waitFor();
-      await page.getByTestId("core-version").filter({ hasText: "1.8.2" }).waitFor();
-      await page.screenshot({ path: join(screenshotDir, "login-light.png") });
+      await page.getByRole("heading", { name: "欢迎回来" }).waitFor();
+      await page.getByRole("button", { name: "登录" }).waitFor();
       await page.close();
     } finally {
       await bare.stop();

@@ -10,3 +10,4 @@ export { Dialog, type DialogProps } from "./Dialog";
 export { NOTICE_LIFETIME_MS, NoticeProvider, useNotices, type Notice, type NoticeKind } from "./Notices";
 export { Badge, Card, PageHeader } from "./Card";
 export { errorName, errorText } from "./errors";
+export { confirmNative } from "./confirm";
