@@ -10,7 +10,7 @@
 #include "app/account/service_requester.h"
 #include "app/account/service_url.h"
 #include "app/account/token_store.h"
-#include "app/api/runtime.h"
+#include "app/api/runtime_for_tests.h"
 #include "app/core/command_error.h"
 #include "app/core/event_bus.h"
 #include "app/core/events.h"
@@ -57,10 +57,7 @@ class Requests : public ::testing::Test {
     });
   }
   api::RuntimeOptions options() {
-    api::RuntimeOptions o;
-    o.memory = true;
-    o.dataDir = "/nonexistent-tessaron-requests-test";
-    o.credentials = &store_;
+    api::RuntimeOptions o = api::testing::inMemoryOptions(&store_);
     o.http = &http_;
     o.serviceUrl = "http://svc.test/";
     return o;

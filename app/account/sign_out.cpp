@@ -14,11 +14,6 @@ namespace tessaron::account {
 
 namespace {
 
-std::string trimSlashes(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
 std::size_t pendingCount(core::Context& ctx) {
   try {
     const auto raw = ctx.kv.get(kPendingQueueKey);
@@ -49,7 +44,7 @@ void wipeLocalAccountData(core::Context& ctx, const std::string& userId) {
   }
   try {
     const std::string accountDir = fs::parentDir(ctx.location.getAccountLibraryPath(userId));
-    if (trimSlashes(accountDir) != trimSlashes(active)) ctx.files.removeTree(accountDir);
+    if (fs::withoutTrailingSlashes(accountDir) != fs::withoutTrailingSlashes(active)) ctx.files.removeTree(accountDir);
   } catch (const std::exception& e) {
     core::logError(std::string("[wipe] account dir: ") + e.what());
   }

@@ -23,26 +23,16 @@
 #include "app/api/runtime.h"
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/fs/temp_dir_for_tests.h"
 #include "app/keys/memory_credential_store.h"
 
 namespace tessaron::account::testing {
 
-inline std::string makeTempDir(const std::string& prefix) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  char* made = ::mkdtemp(tmpl.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-  return made;
-}
-
 class TestService {
  public:
   // Starts the service; `port` 0 picks a free one.
-  explicit TestService(int port = 0) : dir_(makeTempDir("tessaron-svc")) { start(port); }
-  ~TestService() {
-    stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  explicit TestService(int port = 0) : temp_("tessaron-svc"), dir_(temp_.path().string()) { start(port); }
+  ~TestService() { stop(); }
   TestService(const TestService&) = delete;
   TestService& operator=(const TestService&) = delete;
 
@@ -132,6 +122,7 @@ class TestService {
 #endif
   }
 
+  fs::testing::TempDir temp_;
   std::string dir_;
   std::string url_;
   int port_ = 0;
@@ -143,7 +134,8 @@ class TestService {
 // in-memory credential store, talking to a TestService; every log line is kept.
 class ClientFixture {
  public:
-  explicit ClientFixture(unsigned workerThreads = 4) : dataDir_(makeTempDir("tessaron-client")), workerThreads_(workerThreads) {
+  explicit ClientFixture(unsigned workerThreads = 4)
+      : temp_("tessaron-client"), dataDir_(temp_.path().string()), workerThreads_(workerThreads) {
     previousSink_ = core::setLogSink([this](core::LogLevel, const std::string& line) {
       std::lock_guard lock(logMutex_);
       logs_.push_back(line);
@@ -153,8 +145,6 @@ class ClientFixture {
   ~ClientFixture() {
     runtime_.reset();
     core::setLogSink(previousSink_);
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
   }
   ClientFixture(const ClientFixture&) = delete;
   ClientFixture& operator=(const ClientFixture&) = delete;
@@ -197,6 +187,7 @@ class ClientFixture {
     runtime_ = std::make_unique<api::Runtime>(o);
   }
 
+  fs::testing::TempDir temp_;
   std::string dataDir_;
   unsigned workerThreads_;
   TestService service_;

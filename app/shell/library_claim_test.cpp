@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/account/test_service.h"
 #include "app/core/clock.h"
 #include "app/fs/disk_file_system.h"
+#include "app/fs/temp_dir_for_tests.h"
 #include "app/shell/library_claim.h"
 
 namespace tessaron::shell {
@@ -57,7 +57,8 @@ TEST(LibraryClaim, Outcomes) {
       {"nothing on disk", std::nullopt, std::nullopt, "created-fresh", false, false, false, std::nullopt, false},
   };
   for (const auto& c : cases) {
-    const std::string root = account::testing::makeTempDir("tessaron-claim");
+    const fs::testing::TempDir temp("tessaron-claim");
+    const std::string root = temp.path().string();
     const std::string accountLib = root + "/accounts/user-1/library";
     const std::string legacyLib = root + "/library";
     if (c.account) makeLibrary(accountLib, *c.account);
@@ -80,13 +81,12 @@ TEST(LibraryClaim, Outcomes) {
     const std::vector<std::string> expectedHooks =
         c.hooksRan ? std::vector<std::string>{"settings", "keychain"} : std::vector<std::string>{};
     EXPECT_EQ(hooks, expectedHooks) << c.name;
-    std::error_code ec;
-    stdfs::remove_all(root, ec);
   }
 }
 
 TEST(LibraryClaim, AStampedManifestIsTwoSpaceJson) {
-  const std::string root = account::testing::makeTempDir("tessaron-claim");
+  const fs::testing::TempDir temp("tessaron-claim");
+  const std::string root = temp.path().string();
   makeLibrary(root + "/library", Folder{R"({"schemaVersion":2,"libraryId":"L"})"});
   fs::DiskFileSystem files;
   core::ManualClock clock(0);
@@ -94,8 +94,6 @@ TEST(LibraryClaim, AStampedManifestIsTwoSpaceJson) {
   EXPECT_EQ(claimLibrary(request), "claimed-ownerless");
   EXPECT_EQ(read(root + "/accounts/u/library/manifest.json"),
             "{\n  \"schemaVersion\": 2,\n  \"libraryId\": \"L\",\n  \"userId\": \"u\"\n}");
-  std::error_code ec;
-  stdfs::remove_all(root, ec);
 }
 
 }  // namespace

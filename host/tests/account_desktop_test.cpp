@@ -13,6 +13,7 @@
 
 #include "app/account/test_service.h"
 #include "app/core/json.h"
+#include "app/fs/temp_dir_for_tests.h"
 
 namespace tessaron::host::testing {
 namespace {
@@ -47,13 +48,11 @@ class AccountOnThisMachine : public ::testing::Test {
   void SetUp() override {
     if (!TestService::available()) GTEST_SKIP() << "tessaron-service was not built";
     service_ = std::make_unique<TestService>();
-    dataDir_ = account::testing::makeTempDir("tessaron-desktop-account");
+    dataDir_ = temp_.path().string();
   }
   void TearDown() override {
     if (service_) cli({"logout"});  // the sign-in entries are shared by the whole keyring
     service_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
   }
   ProcessResult cli(QStringList args, const std::string& password = {}) {
     auto env = QProcessEnvironment::systemEnvironment();
@@ -64,6 +63,7 @@ class AccountOnThisMachine : public ::testing::Test {
   }
 
   static constexpr const char* kPassword = "Desktop-Test-2026";
+  fs::testing::TempDir temp_{"tessaron-desktop-account"};
   std::unique_ptr<TestService> service_;
   std::string dataDir_;
 };
