@@ -9,6 +9,11 @@ export interface JobStatus {
   error?: unknown;
 }
 
+export interface SignInResult {
+  remembered: boolean;
+  warning?: string;
+}
+
 export interface StorageLocation {
   activePath: string;
   defaultPath: string;
@@ -55,6 +60,16 @@ export interface Settings {
   wikilinkHintDismissedAt: string | null;
   wikilinkFirstLinkAt: string | null;
   theme: "light" | "dark" | "system";
+}
+
+export interface UserView {
+  id: string;
+  email: string;
+  nickname: string | null;
+  is_admin: boolean;
+  created_at: string;
+  displayName: string;
+  shortId: string;
 }
 
 export interface Delta {
@@ -326,6 +341,66 @@ export interface LibrarySearch {
 }
 
 export interface Commands {
+  /** The service's address and its terms and privacy pages */
+  "account.serviceLinks": {
+    args: Record<string, never>;
+    result: {
+      baseUrl: string;
+      termsUrl: string;
+      privacyUrl: string;
+    };
+  };
+  /** Signs in with e-mail and password and keeps the session */
+  "account.signIn": {
+    args: {
+      email: string;
+      password: string;
+    };
+    result: SignInResult;
+  };
+  /** Signs out of this machine, optionally deleting the account's local copy */
+  "account.signOut": {
+    args: {
+      wipeLocalData: boolean;
+    };
+    result: null;
+  };
+  /** What the sign-out dialog warns about: a cloud copy, changes not yet synced */
+  "account.signOutInfo": {
+    args: Record<string, never>;
+    result: {
+      hasCloudCopy: boolean;
+      pendingCount: number;
+    };
+  };
+  /** Registers an account and keeps its session */
+  "account.signUp": {
+    args: {
+      email: string;
+      nickname?: string;
+      password: string;
+      confirmPassword: string;
+      consent: boolean;
+    };
+    result: SignInResult;
+  };
+  /** Every usage event the application may send */
+  "account.telemetryCatalog": {
+    args: Record<string, never>;
+    result: {
+      name: string;
+      label: string;
+      props: string;
+    }[];
+  };
+  /** Sends one anonymous usage event (unless turned off); never fails */
+  "account.track": {
+    args: {
+      event: string;
+      props?: Record<string, unknown>;
+    };
+    result: null;
+  };
   /** The application's version */
   "api.version": {
     args: Record<string, never>;
@@ -1027,12 +1102,35 @@ export interface Commands {
     };
     result: LibrarySearch;
   };
-  /** Which screen the application starts on */
+  /** The version and the support address */
+  "shell.appInfo": {
+    args: Record<string, never>;
+    result: {
+      version: string;
+      supportEmail: string;
+    };
+  };
+  /** Start-up, second half: prepares the library and decides between restore and ready */
+  "shell.continueStartUp": {
+    args: {
+      runId: number;
+    };
+    result: {
+      state: "restore" | "ready" | "abandoned";
+    };
+  };
+  /** Which screen the application is on, and who is signed in */
   "shell.getBootState": {
     args: Record<string, never>;
     result: {
-      state: "login" | "restore" | "ready";
+      state: "auth" | "storage" | "login" | "restore" | "ready";
+      user: UserView | null;
     };
+  };
+  /** The signed-in user, or null */
+  "shell.getUser": {
+    args: Record<string, never>;
+    result: UserView | null;
   };
   /** The signed-in account's settings (the model key masked) */
   "shell.loadSettings": {
@@ -1060,6 +1158,11 @@ export interface Commands {
     };
     result: number;
   };
+  /** Fetches the signed-in user's profile from the service again */
+  "shell.refreshUser": {
+    args: Record<string, never>;
+    result: UserView | null;
+  };
   /** The theme shown for a mode and the system's preference */
   "shell.resolveTheme": {
     args: {
@@ -1067,6 +1170,16 @@ export interface Commands {
       systemPrefersDark: boolean;
     };
     result: "light" | "dark";
+  };
+  /** Start-up, first half: sign-in and library claim; then call shell.continueStartUp when the state is "storage" */
+  "shell.startUp": {
+    args: Record<string, never>;
+    result: {
+      runId: number;
+      state: "login" | "storage" | "ready" | "abandoned";
+      user: UserView | null;
+      notice?: string;
+    };
   };
   /** Changes how the model is reached; apiKey null forgets the key for this run */
   "shell.updateLlm": {

@@ -14,3 +14,4 @@ export { Menu, type MenuEntry, type MenuProps } from "./Menu";
 export { useConfirm, type ConfirmRequest } from "./Confirm";
 export { EmptyState } from "./EmptyState";
 export { useVirtualRows, type RowWindow } from "./virtualRows";
+export { confirmNative } from "./nativeConfirm";

@@ -1,13 +1,13 @@
 import { Link } from "react-router-dom";
 import { Badge } from "../../kit";
 import { ADDRESS } from "../addresses";
-import { useSignedInUser } from "../session";
+import { useSession } from "../session";
 
 // The sidebar's footer: who is signed in (name, an "admin" badge; e-mail and id as hover
 // text) or, for a library opened without an account, the library folder. Both lead to
 // the settings.
 export function AccountChip({ libraryPath }: { libraryPath: string | null }) {
-  const user = useSignedInUser();
+  const { user } = useSession();
   const name = user ? user.displayName : "本地档案库";
   const hover = user ? `${user.email}\nID: ${user.id}` : (libraryPath ?? "");
   return (
