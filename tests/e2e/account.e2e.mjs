@@ -152,7 +152,7 @@ describe("account in browser mode", () => {
 
     await service.stop({ keep: true });
     // A screen that asks the service says it cannot reach it, and stays usable.
-    await page.getByRole("link", { name: "首页" }).click();
+    await page.getByRole("link", { name: "所有档案" }).click();
     await page.getByRole("link", { name: "设置" }).click();
     await settings.accountInfo.getByText(/无法连接到服务/).waitFor();
     // Starting again with the service gone: the sign-in screen says why, and signing in
