@@ -121,7 +121,7 @@ TEST_F(SecretCommands, KeysDifferingOnlyInSuffixAreSeparateItems) {
 }
 
 TEST_F(SecretCommands, NeverStoredKeyLoadsNullAndDeletesFine) {
-  const auto key = "auth-refresh-token:never-" + runId();
+  const auto key = "backup-mk:never-" + runId();
   EXPECT_EQ(load(key), (Json{{"value_b64", nullptr}}));
   EXPECT_EQ(invoke("keys.delete_secret", {{"key", key}}), Json(nullptr));
 }
