@@ -72,12 +72,7 @@ Json loadPageTree(core::Context& ctx) {
   collectIds(forest, placed);
 
   const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
-  std::vector<const CachedPage*> live;
-  live.reserve(snapshot.size());
-  for (const auto& page : snapshot)
-    if (page->parsed && !page->deleted && page->safeId) live.push_back(page.get());
-  std::stable_sort(live.begin(), live.end(),
-                   [](const CachedPage* a, const CachedPage* b) { return a->updatedAt > b->updatedAt; });
+  const std::vector<const CachedPage*> live = livePagesNewestFirst(snapshot);
 
   PagesByGroup byGroup;
   Json& ungrouped = result["ungrouped"];

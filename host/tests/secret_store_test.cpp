@@ -68,6 +68,11 @@ TEST_F(SecretCommands, AllowListAcceptsAndRefusesKeys) {
                                   "auth-refresh-token", "backup-mk:" + letters64, "byok-key:User-42",
                                   "auth-access-token:0", "auth-refresh-token:ZZ-zz-09"};
   for (const auto& key : accepted) {
+    // Sign-in tokens pass the allow-list but are never handed out to the interface.
+    if (key.rfind("auth-", 0) == 0) {
+      EXPECT_EQ(errorOf("keys.load_secret", {{"key", key}}), "keychain key not readable: " + key);
+      continue;
+    }
     Json result;
     ASSERT_NO_THROW(result = load(key)) << key;
     EXPECT_TRUE(result.contains("value_b64")) << key;

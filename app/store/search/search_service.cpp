@@ -134,12 +134,7 @@ RefreshReport refreshFromSummaries(core::Context& ctx, SearchService& service, c
 // their summaries.
 RefreshReport refreshFromLibrary(core::Context& ctx, SearchService& service, const std::string& library) {
   const FolderSnapshot snapshot = pagesSnapshot(ctx, library);
-  std::vector<const CachedPage*> live;
-  live.reserve(snapshot.size());
-  for (const auto& page : snapshot)
-    if (page->parsed && !page->deleted && page->safeId) live.push_back(page.get());
-  std::stable_sort(live.begin(), live.end(),
-                   [](const CachedPage* a, const CachedPage* b) { return a->updatedAt > b->updatedAt; });
+  const std::vector<const CachedPage*> live = livePagesNewestFirst(snapshot);
   std::vector<PageStamp> stamps;
   stamps.reserve(live.size());
   for (const CachedPage* page : live)
