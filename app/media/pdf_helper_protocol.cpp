@@ -52,6 +52,8 @@ void PdfHelperReader::feed(std::string_view chunk) {
     pos = newline + 1 + length;
     frame(tag, std::move(payload));
   }
+  // Nothing may follow the final frame.
+  if (finished_ && pos < pending_.size()) broken_ = true;
   pending_.erase(0, std::min(pos, pending_.size()));
 }
 
