@@ -8,6 +8,9 @@
 // The library is generated from real text (bench/support/library_generator.h); its media
 // are images and videos of the sizes people keep (incompressible bytes behind each
 // format's header), referenced from the pages' bodies.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -98,14 +101,22 @@ void storeImage(const std::string& work) {
   Core core(work, library);
   std::mt19937_64 rng(11);
   const int runs = 5;
+  // The photos are on disk before the user picks one: written and flushed first, so no
+  // run pays for flushing the bench's own preparation.
+  std::vector<std::string> sources;
+  for (int i = 0; i < runs; ++i) {
+    sources.push_back(work + "/photo-" + std::to_string(i) + ".png");
+    writeFile(sources.back(), randomBytes(rng, 20971520, kPng));
+    const int fd = ::open(sources.back().c_str(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+  }
   std::vector<double> ours, baseline;
   for (int i = 0; i < runs; ++i) {
-    // New content each run: the same bytes would be found and not written again.
-    const std::string source = work + "/photo-" + std::to_string(i) + ".png";
-    writeFile(source, randomBytes(rng, 20971520, kPng));
+    const std::string& source = sources[static_cast<std::size_t>(i)];
     const auto t0 = Clock::now();
-    const auto bytes = readFile(source);
-    const std::string ref = media::insertImage(core.ctx, bytes, "image/png", "photo.png");
+    const auto bytes = core.files.readBytes(source);
+    const std::string ref = media::insertImage(core.ctx, *bytes, "image/png", "photo.png");
     ours.push_back(ms(Clock::now() - t0));
     if (fsys::file_size(library + "/" + ref) != 20971520) std::exit(1);
     baseline.push_back(timeShell("sha256sum '" + source + "' > /dev/null && cp '" + source + "' '" + work + "/copy-" +
