@@ -311,8 +311,9 @@ class Converter {
       if (value.starts_with(prefix)) value = value.substr(prefix.size());
     }
     if (value.empty() || !isSafeImageValue(value)) return;
-    // A library reference names one file of the media folder, or nothing is kept.
-    if (value.starts_with(kMediaReferencePrefix) && !mediaFileNameOf(value)) return;
+    // A library reference names one file of the media folder, or nothing is kept; so does
+    // an image in the older PDF form (a path ending ".pdf"), which reads as a PDF card.
+    if ((value.starts_with(kMediaReferencePrefix) || hasPdfSuffix(value)) && !mediaFileNameOf(value)) return;
     Json op = Json::object();
     op["insert"] = Json{{"image", value}};
     Json attrs = Json::object();

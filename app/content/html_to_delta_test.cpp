@@ -80,6 +80,9 @@ TEST(HtmlToDelta, ElementRules) {
        "[]"},
       {"an image climbing out of the media folder is dropped",
        R"(<img src="media/../../../../etc/passwd"><img src="media/x.png">)", "[]"},
+      // Found by fuzzing: an image in the older PDF form outside the media folder came back
+      // as an inert card, which reads back as nothing.
+      {"regression: an image ending .pdf must name a file of the media folder", R"(<img src="f.ilt;x.pdf">)", "[]"},
       {"inline text before a list stays its own line", R"(<a href="https://x.example/">t</a>u<ol><li>n</li></ol>)",
        R"([{"insert":"t","attributes":{"link":"https://x.example/"}},{"insert":"u"},{"insert":"\n"},)"
        R"({"insert":"n\n","attributes":{"list":"ordered"}}])"},
