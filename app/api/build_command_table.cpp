@@ -5,6 +5,7 @@
 #include "app/fs/fs_commands.h"
 #include "app/fs/host_file_commands.h"
 #include "app/keys/keys_commands.h"
+#include "app/media/media_commands.h"
 #include "app/shell/palette_commands.h"
 #include "app/shell/platform_commands.h"
 #include "app/shell/settings_commands.h"
@@ -34,6 +35,7 @@ CommandTable buildCommandTable() {
   fs::registerFsCommands(table, manifestHooksFor);
   fs::registerHostFileCommands(table);
   keys::registerKeysCommands(table);
+  media::registerMediaCommands(table);
   shell::registerPaletteCommands(table);
   shell::registerPlatformCommands(table);
   shell::registerSettingsCommands(table);

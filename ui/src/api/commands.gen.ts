@@ -24,6 +24,46 @@ export interface StorageLocation {
   message?: string;
 }
 
+export interface PdfTextResult {
+  ok: boolean;
+  text: string;
+  pageCount: number;
+  hasTextLayer: boolean;
+  timedOut?: boolean;
+  error?: string;
+}
+
+export interface PdfEmbedValue {
+  path: string;
+  pdfText?: string;
+  pdfPages?: number;
+  pdfBytes?: number;
+  pdfScannable: boolean;
+  pdfTruncated: boolean;
+  name?: string;
+}
+
+export interface VideoEmbedValue {
+  path: string;
+  videoBytes?: number;
+  videoDurationSec?: number;
+  name?: string;
+}
+
+export interface PdfAttachment {
+  path: string;
+  embed: PdfEmbedValue;
+  extractOk: boolean;
+  extractError: string | null;
+}
+
+export interface LibraryExportResult {
+  dir: string;
+  pageCount: number;
+  mediaCount: number;
+  failed: string[];
+}
+
 export interface PaletteItem {
   kind: "action" | "page";
   id: string;
@@ -1078,6 +1118,104 @@ export interface Commands {
       };
     };
     result: null;
+  };
+  /** Exports the library as Markdown files into a folder the user chooses (native folder dialog), as a job of kind export whose result is a LibraryExportResult; null when cancelled or without dialogs */
+  "media.exportLibraryMarkdown": {
+    args: Record<string, never>;
+    result: {
+      jobId: string;
+      dir: string;
+    } | null;
+  };
+  /** Exports the library as Markdown files into a given folder (scripting) */
+  "media.exportLibraryMarkdownTo": {
+    args: {
+      dir: string;
+    };
+    result: LibraryExportResult;
+  };
+  /** Exports one page as a Markdown file where the user chooses (native save dialog); the path, or null when cancelled or without dialogs */
+  "media.exportPageMarkdown": {
+    args: {
+      pageId: string;
+    };
+    result: string | null;
+  };
+  /** The text of a PDF file, read in a helper process within the time budget */
+  "media.extractPdfText": {
+    args: {
+      path: string;
+      budgetMs?: number;
+    };
+    result: PdfTextResult;
+  };
+  /** Bytes taken by the media folder (cached for two minutes unless forced) */
+  "media.getMediaUsage": {
+    args: {
+      force?: boolean;
+    };
+    result: number;
+  };
+  /** Checks an image chosen or pasted in the editor (type, size, content) and stores it; its reference */
+  "media.insertImage": {
+    args: {
+      base64: string;
+      mediaType: string;
+      fileName?: string;
+    };
+    result: {
+      path: string;
+    };
+  };
+  /** File names in the media folder that no page or trashed page refers to */
+  "media.listOrphanMedia": {
+    args: Record<string, never>;
+    result: string[];
+  };
+  /** Whether files are chosen with native dialogs (else the page's own file chooser) */
+  "media.nativePickers": {
+    args: Record<string, never>;
+    result: boolean;
+  };
+  /** The native dialog 选择 PDF 文件; the chosen path, or null when cancelled or without dialogs */
+  "media.pickPdf": {
+    args: Record<string, never>;
+    result: string | null;
+  };
+  /** The native dialog 选择视频文件; the chosen path, or null when cancelled or without dialogs */
+  "media.pickVideo": {
+    args: Record<string, never>;
+    result: string | null;
+  };
+  /** Removes the unreferenced media files; how many were removed */
+  "media.purgeOrphanMedia": {
+    args: Record<string, never>;
+    result: number;
+  };
+  /** Stores a PDF and extracts its text, as a job of kind pdf-attach (stages saving, extracting, done) whose result is a PdfAttachment */
+  "media.savePdfAttachment": {
+    args: {
+      path?: string;
+      base64?: string;
+      name?: string;
+    };
+    result: {
+      jobId: string;
+    };
+  };
+  /** Checks and stores a video file (a path, or the bytes with their extension); its reference and embed value */
+  "media.saveVideoAttachment": {
+    args: {
+      path?: string;
+      base64?: string;
+      extension?: string;
+      durationSec?: number;
+      name?: string;
+    };
+    result: {
+      path: string;
+      embed: VideoEmbedValue;
+    };
   };
   /** Brings the search index up to date with the given summaries or the library */
   "search.refreshSearchIndex": {

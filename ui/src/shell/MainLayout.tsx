@@ -1,7 +1,8 @@
 import { useMemo, useRef, useState } from "react";
 import "./shell.css";
 import { Outlet, useNavigate } from "react-router-dom";
-import { useNotices } from "../kit";
+import { errorText, useNotices } from "../kit";
+import { exportLibrary, exportSummary } from "../media/libraryExport";
 import type { ActionEnv, PaletteMode } from "./actions";
 import { ADDRESS } from "./addresses";
 import { CommandPalette } from "./CommandPalette";
@@ -31,6 +32,17 @@ export function MainLayout() {
         searchInput.current?.select();
       },
       openCreatePage: () => setCreateOpen(true),
+      // The palette's export: the same flow as the settings card, its outcome as a notice.
+      exportLibrary: () => {
+        void exportLibrary().then(
+          (result) => {
+            if (!result) return;
+            const summary = exportSummary(result);
+            notify({ kind: summary.failures ? "warning" : "success", title: summary.text, description: summary.failures });
+          },
+          (error: unknown) => notify({ kind: "error", title: "✗ " + (errorText(error) || "导出失败") }),
+        );
+      },
       comingSoon: (what) => notify({ kind: "info", title: "敬请期待", description: `「${what}」还在开发中。` }),
     }),
     [navigate, notify],
