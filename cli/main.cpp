@@ -16,6 +16,7 @@
 #include "app/api/runtime.h"
 #include "app/core/command_error.h"
 #include "app/keys/libsecret_credential_store.h"
+#include "cli/ingest_verb.h"
 #include "cli/loopback_server.h"
 
 namespace {
@@ -109,14 +110,35 @@ int main(int argc, char** argv) {
   serve->add_option("--library", library, "Act on this library folder, without sign-in");
   serve->add_flag("--memory", memory, "Keep everything in memory");
 
+  auto* ingest = app.add_subcommand("ingest", "Compile material into a page (as the signed-in account)");
+  tessaron::cli::IngestVerbOptions ingestOptions;
+  ingest->add_option("source", ingestOptions.source, "A text or HTML file, or - for standard input")->required();
+  ingest->add_option("--title", ingestOptions.title, "The page title (default: the file name)");
+  ingest->add_flag("--merge", ingestOptions.merge, "Merge into the page the model names instead of creating one");
+  ingest->add_flag("--json", ingestOptions.json, "Print the stored record and the model's decision as JSON");
+
   auto* list = app.add_subcommand("commands", "List every command name (--json: the whole catalogue)");
   bool listJson = false;
   list->add_flag("--json", listJson, "Print the catalogue with argument and result shapes as JSON");
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end well; a command used wrongly ends with 2.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
   const auto options = runtimeOptions(dataDir, library, memory);
   if (*invoke) return runInvoke(options, command, argsText);
   if (*serve) return runServe(options, port, serviceUrl);
+  if (*ingest) {
+    try {
+      tessaron::api::Runtime runtime(options);
+      return tessaron::cli::runIngestVerb(runtime, ingestOptions, std::cin, std::cout, std::cerr);
+    } catch (const std::exception& e) {
+      std::cerr << "tessaron ingest: " << e.what() << "\n";
+      return 1;
+    }
+  }
   if (*list) {
     const auto table = tessaron::api::buildCommandTable();
     if (listJson) {

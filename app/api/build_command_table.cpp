@@ -4,6 +4,7 @@
 #include "app/fs/fs_commands.h"
 #include "app/fs/host_file_commands.h"
 #include "app/keys/keys_commands.h"
+#include "app/llm/llm_commands.h"
 #include "app/shell/boot_state_commands.h"
 #include "app/shell/platform_commands.h"
 #include "app/shell/settings_commands.h"
@@ -36,6 +37,8 @@ CommandTable buildCommandTable() {
   shell::registerSettingsCommands(table);
   store::registerStoreCommands(table);
   store::registerSearchCommands(table);
+  // After the store: its record types are used by the model commands.
+  llm::registerLlmCommands(table);
   return table;
 }
 

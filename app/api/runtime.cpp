@@ -19,6 +19,7 @@
 #include "app/fs/library_location.h"
 #include "app/fs/library_locks.h"
 #include "app/fs/scoped_file_system.h"
+#include "app/llm/model_relation_analyzer.h"
 
 namespace tessaron::api {
 
@@ -81,6 +82,8 @@ Runtime::Runtime(const RuntimeOptions& options) : parts_(std::make_unique<Parts>
   p.context->callerFiles = p.callerFiles.get();
   p.context->checkPath = [scope = p.scope.get()](const std::string& path, PathAccess access) { scope->require(path, access); };
   p.context->platform = options.platform;
+  // The orphan recall of the page view asks the model through the ingest's analysis.
+  llm::installModelRelationAnalyzer(*p.context);
   p.commands = buildCommandTable();
   p.commands.setCheckResults(options.checkResults);
 }
