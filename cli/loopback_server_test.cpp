@@ -86,6 +86,8 @@ TEST_F(ServerFixture, GuardsEveryApiRequest) {
       {"malformed", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}}, "{oops", 400},
       {"unknown command", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}}, R"({"command":"x.y"})", 404},
       {"command failure", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}}, R"({"command":"fs.fsReadText","args":{}})", 400},
+      {"path outside the scope", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}},
+       R"({"command":"fs.fsReadText","args":{"path":"/etc/passwd"}})", 403},
       {"ok", {{"Host", hostOk}, {"X-Tessaron-Token", "secret-token"}}, R"({"command":"api.version"})", 200},
   };
   for (const auto& c : cases) {
@@ -95,6 +97,21 @@ TEST_F(ServerFixture, GuardsEveryApiRequest) {
   }
   auto res = post({{"X-Tessaron-Token", "secret-token"}}, R"({"command":"api.version"})");
   EXPECT_EQ(Json::parse(res->body), Json({{"result", "1.8.2"}}));
+}
+
+TEST_F(ServerFixture, AKeptAliveConnectionServesManyCommands) {
+  // A page sends all its commands over a few long-lived connections; the server must not
+  // close one after a handful of requests.
+  httplib::Client client("127.0.0.1", port_);
+  client.set_keep_alive(true);
+  int sockets = 0;
+  client.set_socket_options([&sockets](socket_t) { ++sockets; });
+  for (int i = 0; i < 50; ++i) {
+    auto res = client.Post("/invoke", {{"X-Tessaron-Token", "secret-token"}}, R"({"command":"api.version"})", "application/json");
+    ASSERT_TRUE(res) << i;
+    ASSERT_EQ(res->status, 200) << i;
+  }
+  EXPECT_EQ(sockets, 1) << "one connection for all 50 commands";
 }
 
 TEST_F(ServerFixture, ServesTheShellWithPolicyAndHandsOverTheToken) {

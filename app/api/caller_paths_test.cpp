@@ -9,28 +9,14 @@
 
 #include "app/api/runtime.h"
 #include "app/core/command_error.h"
+#include "app/fs/temp_dir_for_tests.h"
 #include "app/fs/dialogs.h"
 
 namespace tessaron::api {
 namespace {
 
 namespace fsys = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fsys::temp_directory_path() / "tessaron-paths-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fsys::remove_all(path_, ec);
-  }
-  const fsys::path& path() const { return path_; }
-
- private:
-  fsys::path path_;
-};
+using fs::testing::TempDir;
 
 std::string slurp(const fsys::path& p) {
   std::ifstream in(p);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/core/command_error.h"
+#include "app/fs/temp_dir_for_tests.h"
 #include "app/fs/disk_file_system.h"
 #include "app/fs/file_scope.h"
 #include "app/fs/scoped_file_system.h"
@@ -14,23 +15,8 @@ namespace tessaron::fs {
 namespace {
 
 namespace fsys = std::filesystem;
+using fs::testing::TempDir;
 using Access = FileScope::Access;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fsys::temp_directory_path() / "tessaron-scope-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fsys::remove_all(path_, ec);
-  }
-  const fsys::path& path() const { return path_; }
-
- private:
-  fsys::path path_;
-};
 
 TEST(FileScope, RootsLibraryAndEscapes) {
   TempDir tmp;

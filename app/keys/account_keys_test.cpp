@@ -2,7 +2,7 @@
 // versions left in the key-value store or under unscoped names.
 #include <gtest/gtest.h>
 
-#include "app/api/runtime.h"
+#include "app/api/runtime_for_tests.h"
 #include "app/core/command_error.h"
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_location.h"
@@ -15,15 +15,8 @@ namespace {
 
 class AccountKeys : public ::testing::Test {
  protected:
-  AccountKeys() : runtime_(options()), ctx_(runtime_.context()) { ctx_.location.setCurrentAccountId("user-1"); }
+  AccountKeys() : runtime_(api::testing::inMemoryOptions(&store_)), ctx_(runtime_.context()) { ctx_.location.setCurrentAccountId("user-1"); }
 
-  api::RuntimeOptions options() {
-    api::RuntimeOptions o;
-    o.memory = true;
-    o.dataDir = "/nonexistent-tessaron-keys-test";
-    o.credentials = &store_;
-    return o;
-  }
   std::optional<std::string> item(const std::string& name) { return store_.get(kCredentialService, name); }
 
   MemoryCredentialStore store_{MemoryCredentialStore::ForTests{}};

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/command_error.h"
-#include "app/api/runtime.h"
+#include "app/api/runtime_for_tests.h"
 #include "app/keys/credential_store.h"
 #include "app/keys/key_allow_list.h"
 #include "app/keys/memory_credential_store.h"
@@ -15,15 +15,8 @@ namespace {
 
 class KeysCommands : public ::testing::Test {
  protected:
-  KeysCommands() : runtime_(options()) {}
+  KeysCommands() : runtime_(api::testing::inMemoryOptions(&store_)) {}
 
-  api::RuntimeOptions options() {
-    api::RuntimeOptions o;
-    o.memory = true;
-    o.dataDir = "/nonexistent-tessaron-keys-test";
-    o.credentials = &store_;
-    return o;
-  }
 
   std::string errorOf(const std::string& command, const Json& args) {
     try {

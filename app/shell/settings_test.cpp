@@ -2,7 +2,7 @@
 // key kept out of storage, corrupt records kept aside, and the pre-account record.
 #include <gtest/gtest.h>
 
-#include "app/api/runtime.h"
+#include "app/api/runtime_for_tests.h"
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_location.h"
 #include "app/keys/memory_credential_store.h"
@@ -14,14 +14,7 @@ namespace {
 
 class Settings : public ::testing::Test {
  protected:
-  Settings() : runtime_(options()), ctx_(runtime_.context()) {}
-  api::RuntimeOptions options() {
-    api::RuntimeOptions o;
-    o.memory = true;
-    o.dataDir = "/nonexistent-tessaron-settings-test";
-    o.credentials = &store_;
-    return o;
-  }
+  Settings() : runtime_(api::testing::inMemoryOptions(&store_)), ctx_(runtime_.context()) {}
   void signIn(const std::string& id) { ctx_.location.setCurrentAccountId(id); }
   Json stored(const std::string& id) { return Json::parse(*ctx_.kv.get(kSettingsKeyPrefix + id)); }
 

@@ -1,27 +1,74 @@
-// Shared set-up for end-to-end tests: a `tessaron serve` on a temporary data folder and
-// Debian's headless Chromium driven by playwright-core.
+// Shared set-up for end-to-end tests: a real `tessaron-service` (test mode) and a
+// `tessaron serve` on temporary data folders, Debian's headless Chromium driven by
+// playwright-core, axe-core for accessibility, screenshots in both themes.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 
 const BIN = process.env.TESSARON_BIN ?? new URL("../../build/cli/tessaron", import.meta.url).pathname;
+const SERVICE_BIN =
+  process.env.TESSARON_SERVICE_BIN ?? join(dirname(dirname(BIN)), "service", "tessaron-service");
 const CHROMIUM = process.env.TESSARON_CHROMIUM ?? "/usr/bin/chromium";
 
+// Waits for the first line a child prints on stdout.
+function firstLine(child, what) {
+  return new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once("line", (line) => resolve(line.trim()));
+    child.once("exit", (code) => reject(new Error(`${what} exited with ${code}`)));
+  });
+}
+
+async function stopChild(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  child.kill("SIGTERM");
+  await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once("exit", r)));
+}
+
+// Starts the stand-in service in test mode (scripted model replies, admin endpoints) on a
+// free port; resolves once it listens.
+export async function startService() {
+  const dataDir = mkdtempSync(join(tmpdir(), "tessaron-e2e-service-"));
+  const child = spawn(SERVICE_BIN, ["--data", dataDir, "--port", "0", "--test-mode"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const line = await firstLine(child, "tessaron-service");
+  const url = line.slice(line.indexOf("http"));
+  return {
+    url,
+    dataDir,
+    // A test-mode admin call (/api/admin/...).
+    async admin(path, { method = "GET", body } = {}) {
+      const res = await fetch(url + path, {
+        method,
+        headers: body ? { "Content-Type": "application/json" } : {},
+        body: body ? JSON.stringify(body) : undefined,
+      });
+      const text = await res.text();
+      return text ? JSON.parse(text) : null;
+    },
+    async stop() {
+      await stopChild(child);
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
+
 // Starts the browser-mode server; resolves once it printed its URL.
-export async function startServer({ library = true } = {}) {
+//   library: act on a library folder without sign-in (true) or start signed out (false)
+//   serviceUrl: the service to talk to
+export async function startServer({ library = true, serviceUrl } = {}) {
   const dataDir = mkdtempSync(join(tmpdir(), "tessaron-e2e-"));
   const args = ["--data-dir", join(dataDir, "appdata")];
   if (library) args.push("--library", join(dataDir, "library"));
   args.push("serve", "--port", "0");
+  if (serviceUrl) args.push("--service-url", serviceUrl);
   const child = spawn(BIN, args, { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout });
-    lines.once("line", (line) => resolve(line.trim()));
-    child.once("exit", (code) => reject(new Error(`tessaron serve exited with ${code}`)));
-  });
+  const url = await firstLine(child, "tessaron serve");
   const parsed = new URL(url);
   return {
     url,
@@ -29,8 +76,7 @@ export async function startServer({ library = true } = {}) {
     token: parsed.searchParams.get("token"),
     dataDir,
     async stop() {
-      child.kill("SIGTERM");
-      await new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
+      await stopChild(child);
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
@@ -53,3 +99,43 @@ export async function launchBrowser() {
 }
 
 export const screenshotDir = process.env.TESSARON_SCREENSHOTS ?? join(tmpdir(), "tessaron-screenshots");
+
+const require = createRequire(import.meta.url);
+const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+// Runs axe-core in the page and returns the serious and critical violations (each with
+// its rule id and the first offending elements), so a test can assert there are none.
+export async function seriousA11yViolations(page) {
+  // Evaluated through the debugging protocol, which the page's content security policy
+  // (rightly) does not allow for inline scripts.
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(axeSource);
+  const result = await page.evaluate(async () => {
+    // eslint-disable-next-line no-undef
+    const r = await axe.run(document, { resultTypes: ["violations"] });
+    return r.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.slice(0, 3).map((n) => n.target.join(" ")) }));
+  });
+  return result.filter((v) => v.impact === "serious" || v.impact === "critical");
+}
+
+// Switches the page between the light and dark theme the way a user's choice does.
+export async function setTheme(page, theme) {
+  await page.evaluate((t) => {
+    localStorage.setItem("tessaron.theme", t);
+    document.documentElement.classList.toggle("dark", t === "dark");
+  }, theme);
+}
+
+// Saves `<name>-light.png` and `<name>-dark.png` of the page as it is, checking the
+// accessibility of each; returns the serious violations found in either theme.
+export async function screenshotBothThemes(page, name) {
+  mkdirSync(screenshotDir, { recursive: true });
+  const before = await page.evaluate(() => document.documentElement.classList.contains("dark"));
+  const violations = [];
+  for (const theme of ["light", "dark"]) {
+    await setTheme(page, theme);
+    await page.screenshot({ path: join(screenshotDir, `${name}-${theme}.png`) });
+    for (const v of await seriousA11yViolations(page)) violations.push({ theme, ...v });
+  }
+  await setTheme(page, before ? "dark" : "light");
+  return violations;
+}

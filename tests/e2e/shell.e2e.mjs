@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, screenshotDir, startServer } from "./harness.mjs";
+import { launchBrowser, screenshotBothThemes, screenshotDir, startServer } from "./harness.mjs";
 
 describe("browser-mode shell", () => {
   let server;
@@ -55,7 +55,7 @@ describe("browser-mode shell", () => {
     });
     await page.waitForURL(server.origin + "/");
     assert.equal((await page.request.get(server.origin + "/no/such/screen")).status(), 404);
-    await page.screenshot({ path: join(screenshotDir, "shell-light.png") });
+    assert.deepEqual(await screenshotBothThemes(page, "shell"), []);
     await page.close();
   });
 

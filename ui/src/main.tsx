@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter } from "react-router-dom";
 import { App } from "./shell/App";
+import { NoticeProvider } from "./kit";
 import "./styles/base.css";
 
 const root = document.getElementById("root");
@@ -9,7 +10,9 @@ if (root) {
   createRoot(root).render(
     <StrictMode>
       <BrowserRouter>
-        <App />
+        <NoticeProvider>
+          <App />
+        </NoticeProvider>
       </BrowserRouter>
     </StrictMode>,
   );
