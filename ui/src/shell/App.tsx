@@ -3,12 +3,9 @@ import { Navigate, Route, Routes, useParams } from "react-router-dom";
 import { invoke, type BootState } from "../api/commands";
 import { MainLayout } from "./MainLayout";
 import { Placeholder } from "./Placeholder";
+import { EntryPlaceholder } from "./EntryPlaceholder";
+import { SettingsScreen } from "./SettingsScreen";
 import { LoginPlaceholder } from "../account/LoginPlaceholder";
-
-function EntryScreen() {
-  const { slug = "" } = useParams();
-  return <Placeholder title={`档案：${slug}`} address="/entry/:slug" />;
-}
 
 function EditScreen() {
   const { id = "" } = useParams();
@@ -45,10 +42,10 @@ function ReadyRoutes() {
       <Route element={<MainLayout />}>
         <Route path="/" element={<Placeholder title="首页" address="/" />} />
         <Route path="/recycle-bin" element={<Placeholder title="回收站" address="/recycle-bin" />} />
-        <Route path="/entry/:slug" element={<EntryScreen />} />
+        <Route path="/entry/:slug" element={<EntryPlaceholder />} />
         <Route path="/edit/:id" element={<EditScreen />} />
-        <Route path="/new" element={<Placeholder title="新建档案" address="/new" />} />
-        <Route path="/settings" element={<Placeholder title="设置" address="/settings" />} />
+        <Route path="/new" element={<Navigate to="/?create" replace />} />
+        <Route path="/settings" element={<SettingsScreen />} />
         <Route path="/ask" element={<Placeholder title="问答" address="/ask" />} />
         <Route path="/graph" element={<Placeholder title="知识图谱" address="/graph" />} />
         <Route path="/diary" element={<Placeholder title="日记" address="/diary" />} />
