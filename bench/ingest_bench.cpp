@@ -32,7 +32,14 @@
 #include "app/fs/library_location.h"
 #include "app/fs/library_locks.h"
 #include "app/llm/fake_service.h"
+#include "app/content/page_ref.h"
+#include "app/content/wikilinks.h"
+#include "app/llm/decision_prompt.h"
 #include "app/llm/ingest_pipeline.h"
+#include "app/llm/listed_pages.h"
+#include "app/llm/relation_analysis.h"
+#include "app/store/pages.h"
+#include "app/store/relations.h"
 #include "bench/support/library_generator.h"
 
 namespace {
@@ -78,6 +85,7 @@ class Core {
         ctx_{files_, kv_, location_, locks_, clock_, random_, events_, jobs_} {
     location_.setLibraryOverride(env.work + "/library");
     ctx_.service = &service_;
+    service_.keepBodies(false);
     // A compile reply of the usual size, with links to pages the library holds.
     const auto& titles = env.library.liveTitles;
     std::string body;
@@ -149,7 +157,7 @@ void BM_IngestCold(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_IngestCold)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IngestCold)->Iterations(3)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_IngestWarm(benchmark::State& state) {
   Environment& env = environment();
@@ -168,7 +176,76 @@ void BM_IngestWarm(benchmark::State& state) {
   state.counters["p50_ms"] = percentile(samples, 0.5);
   state.counters["p99_ms"] = percentile(samples, 0.99);
 }
-BENCHMARK(BM_IngestWarm)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IngestWarm)->UseManualTime()->MeasureProcessCPUTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Where the time of a warm ingest goes: the steps on their own, on the same library.
+void BM_StepListPages(benchmark::State& state) {
+  Core core(environment());
+  store::listPageEntries(core.ctx());
+  for (auto _ : state) {
+    const auto entries = store::listPageEntries(core.ctx());
+    benchmark::DoNotOptimize(llm::listedPagesFromCache(entries));
+  }
+}
+BENCHMARK(BM_StepListPages)->Unit(benchmark::kMillisecond);
+
+// For comparison: the same listing as PageSummary records (what screens receive).
+void BM_StepListPagesAsSummaries(benchmark::State& state) {
+  Core core(environment());
+  store::listPages(core.ctx());
+  for (auto _ : state) benchmark::DoNotOptimize(store::listPages(core.ctx()));
+}
+BENCHMARK(BM_StepListPagesAsSummaries)->Unit(benchmark::kMillisecond);
+
+void BM_StepDecisionPrompt(benchmark::State& state) {
+  Core core(environment());
+  const auto entries = store::listPageEntries(core.ctx());
+  const auto pages = llm::listedPagesFromCache(entries);
+  for (auto _ : state) {
+    std::vector<llm::DecisionCandidate> candidates;
+    candidates.reserve(pages.size());
+    for (const auto& p : pages) candidates.push_back({p.id, p.title, p.slug, p.preview});
+    benchmark::DoNotOptimize(llm::decisionUserMessage("标题", "<p>内容</p>", candidates));
+  }
+}
+BENCHMARK(BM_StepDecisionPrompt)->Unit(benchmark::kMillisecond);
+
+void BM_StepProposeRelations(benchmark::State& state) {
+  Environment& env = environment();
+  Core core(env);
+  const auto entries = store::listPageEntries(core.ctx());
+  const auto pages = llm::listedPagesFromCache(entries);
+  const Json page{{"id", "new"}, {"title", "内存管理"}, {"pageTypes", {"concept"}}, {"tags", {"内存"}},
+                  {"content", {{"text", "参见 [[" + env.library.liveTitles[5] + "]] 和 [[不存在的页]]"}}},
+                  {"createdAt", "2025-06-01T00:00:00.000Z"}};
+  for (auto _ : state) {
+    const auto refs = llm::pageRefsOf(pages);
+    const auto matches = content::matchAnchorsToPages(
+        content::extractWikilinkAnchors(page["content"]["text"].get<std::string>()), refs, "new");
+    benchmark::DoNotOptimize(llm::proposeRelations(core.ctx(), page, pages, matches));
+  }
+}
+BENCHMARK(BM_StepProposeRelations)->Unit(benchmark::kMillisecond);
+
+void BM_StepCreateAndPersist(benchmark::State& state) {
+  Environment& env = environment();
+  Core core(env);
+  std::mt19937_64 rng(13);
+  store::listPages(core.ctx());
+  for (auto _ : state) {
+    const auto input = material(env, rng);
+    const std::string id = core.ctx().random.uuidV4();
+    const Json record = store::createPage(core.ctx(), Json{{"id", id}, {"title", input.title}, {"delta", input.delta},
+                                                          {"llmResponse", {{"pageTypes", {"concept"}}}}});
+    Json relations = Json::array();
+    for (int i = 0; i < 3; ++i)
+      relations.push_back(Json{{"slug", env.library.liveSlugs[static_cast<std::size_t>(i * 31)]},
+                               {"relationType", "related"}, {"confidence", 0.7}});
+    store::persistRelations(core.ctx(), Json{{"sourceId", id}, {"sourceTitle", record["title"]},
+                                             {"sourceSlug", record["slug"]}, {"relations", relations}});
+  }
+}
+BENCHMARK(BM_StepCreateAndPersist)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

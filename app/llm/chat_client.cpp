@@ -19,7 +19,7 @@ struct KeyWipe {
 
 }  // namespace
 
-std::string chatCompletion(core::Context& ctx, const std::vector<ChatMessage>& messages, const ChatOptions& options) {
+std::string chatCompletion(core::Context& ctx, std::vector<ChatMessage> messages, const ChatOptions& options) {
   if (!ctx.service) throw llmError(503, "服务未连接");
   core::ServiceRequest request;
   request.method = "POST";
@@ -27,7 +27,12 @@ std::string chatCompletion(core::Context& ctx, const std::vector<ChatMessage>& m
   KeyWipe wipe{request};
   request.json = buildLlmModeFields(ctx);
   Json list = Json::array();
-  for (const auto& m : messages) list.push_back(Json{{"role", m.role}, {"content", m.content}});
+  for (auto& m : messages) {
+    Json message = Json::object();
+    message["role"] = std::move(m.role);
+    message["content"] = std::move(m.content);
+    list.push_back(std::move(message));
+  }
   (*request.json)["messages"] = std::move(list);
   (*request.json)["temperature"] = options.temperature;
   (*request.json)["maxTokens"] = options.maxTokens;

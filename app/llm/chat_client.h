@@ -27,6 +27,6 @@ struct ChatOptions {
 //   LlmError <status> <detail>    — the service answered with an HTTP error;
 //   LlmError 503                  — no service client is wired in;
 //   anything else (the service client's NetworkError) unchanged.
-std::string chatCompletion(core::Context& ctx, const std::vector<ChatMessage>& messages, const ChatOptions& options);
+std::string chatCompletion(core::Context& ctx, std::vector<ChatMessage> messages, const ChatOptions& options);
 
 }  // namespace tessaron::llm

@@ -11,17 +11,21 @@ const std::string& decisionSystemPrompt() {
 
 std::string decisionUserMessage(const std::string& title, const std::string& content,
                                 const std::vector<DecisionCandidate>& pages) {
-  std::string list;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (i) list += "\n\n---\n\n";
-    const auto& p = pages[i];
-    list += "[" + p.id + "] " + p.title + "\nslug: " + p.slug + "\ncontent: " + text::codePointPrefix(p.content, 200);
-  }
-  if (pages.empty()) list = "(无)";
-
+  // Written straight into one buffer: over a large library the list is megabytes.
   std::string message = "你是一个知识库管理员。分析用户要摄入的新文档,判断应该 merge、append 还是 create。\n\n";
   message += "## 新文档信息\n标题:" + title + "\n内容摘要:" + text::codePointPrefix(content, 500) + "\n\n";
-  message += "## 已有页面列表\n" + list + "\n\n";
+  message += "## 已有页面列表\n";
+  std::size_t size = message.size() + 2048;
+  for (const auto& p : pages) size += p.id.size() + p.title.size() + p.slug.size() + 620 + 30;
+  message.reserve(size);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i) message += "\n\n---\n\n";
+    const auto& p = pages[i];
+    message.append("[").append(p.id).append("] ").append(p.title).append("\nslug: ").append(p.slug).append("\ncontent: ");
+    message.append(p.content.substr(0, text::byteOffsetOfCodePoint(p.content, 200)));
+  }
+  if (pages.empty()) message += "(无)";
+  message += "\n\n";
   message += R"PROMPT(## 决策规则
 
 ### 1. merge —— 严格判据(必须同时满足)

@@ -2,15 +2,18 @@
 // The ingest-decision prompt: should new material become its own page, or be merged or
 // appended into an existing one. Pure.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaron::llm {
 
+// Views into the listing the decision is made over (every page of the library, so
+// nothing is copied); the listing must outlive the request.
 struct DecisionCandidate {
-  std::string id;
-  std::string title;
-  std::string slug;
-  std::string content;  // only the first 200 characters are used
+  std::string_view id;
+  std::string_view title;
+  std::string_view slug;
+  std::string_view content;  // only the first 200 characters are used
 };
 
 const std::string& decisionSystemPrompt();

@@ -89,6 +89,12 @@ class FakeService final : public core::ServiceClient {
     std::lock_guard lock(mutex_);
     defaults_[kind] = std::move(answer);
   }
+  // Benchmarks keep no copies of request bodies (a decision prompt over a large library
+  // is megabytes); the kind is still recorded.
+  void keepBodies(bool keep) {
+    std::lock_guard lock(mutex_);
+    keepBodies_ = keep;
+  }
   // Answers requests to other paths.
   void onPath(const std::string& path, Answer answer) {
     std::lock_guard lock(mutex_);
@@ -124,7 +130,7 @@ class FakeService final : public core::ServiceClient {
     Answer answer;
     {
       std::lock_guard lock(mutex_);
-      recorded_.push_back({r.method, r.path, r.json, kind, std::chrono::steady_clock::now()});
+      recorded_.push_back({r.method, r.path, keepBodies_ ? r.json : std::nullopt, kind, std::chrono::steady_clock::now()});
       arrived_.notify_all();
       auto& q = queues_[kind];
       if (!q.empty()) {
@@ -168,6 +174,7 @@ class FakeService final : public core::ServiceClient {
   std::map<PromptKind, Answer> defaults_;
   std::map<std::string, Answer> paths_;
   std::vector<Recorded> recorded_;
+  bool keepBodies_ = true;
 };
 
 }  // namespace tessaron::llm::testing

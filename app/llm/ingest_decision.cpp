@@ -25,10 +25,10 @@ Json decideIngestAction(core::Context& ctx, const DecisionRequest& request, cons
   stage("sending-decision");
   std::string reply;
   try {
-    reply = chatCompletion(ctx,
-                           {{"system", decisionSystemPrompt()},
-                            {"user", decisionUserMessage(request.title, request.content, request.existingPages)}},
-                           ChatOptions{0.2, 8000, "wiki_ingest"});
+    std::vector<ChatMessage> messages;
+    messages.push_back({"system", decisionSystemPrompt()});
+    messages.push_back({"user", decisionUserMessage(request.title, request.content, request.existingPages)});
+    reply = chatCompletion(ctx, std::move(messages), ChatOptions{0.2, 8000, "wiki_ingest"});
   } catch (const std::exception& e) {
     const std::string message = e.what();
     stage("compiling-decision");

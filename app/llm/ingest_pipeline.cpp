@@ -4,7 +4,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/content/page_ref.h"
 #include "app/content/text_forms.h"
 #include "app/content/wikilinks.h"
 #include "app/core/clock.h"
@@ -12,6 +11,7 @@
 #include "app/core/log.h"
 #include "app/core/random.h"
 #include "app/llm/ingest_decision.h"
+#include "app/llm/listed_pages.h"
 #include "app/llm/merge_journal.h"
 #include "app/llm/relation_analysis.h"
 #include "app/llm/wiki_compile.h"
@@ -63,10 +63,11 @@ std::string textOf(const Json& object, const char* field) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-Json withoutPage(const Json& summaries, const std::string& id) {
-  Json out = Json::array();
-  for (const auto& s : summaries)
-    if (textOf(s, "id") != id) out.push_back(s);
+std::vector<ListedPage> without(const std::vector<ListedPage>& pages, std::string_view a, std::string_view b = {}) {
+  std::vector<ListedPage> out;
+  out.reserve(pages.size());
+  for (const auto& p : pages)
+    if (p.id != a && (b.empty() || p.id != b)) out.push_back(p);
   return out;
 }
 
@@ -90,11 +91,15 @@ struct Proposals {
   Json fromModel = Json::array();
 };
 
-Proposals proposeFor(core::Context& ctx, const Json& record, const Json& candidates, StageReporter& reporter) {
+Proposals proposeFor(core::Context& ctx, const Json& record, const std::vector<ListedPage>& candidates,
+                     StageReporter& reporter) {
   Proposals p;
-  p.refs = content::pageRefsFromJson(candidates);
   const auto anchors = content::extractWikilinkAnchors(store::PageRecordView(record).contentText());
-  p.matches = content::matchAnchorsToPages(anchors, p.refs, store::PageRecordView(record).id());
+  // The pages are copied into link targets only when there are links to match.
+  if (!anchors.empty()) {
+    p.refs = pageRefsOf(candidates);
+    p.matches = content::matchAnchorsToPages(anchors, p.refs, store::PageRecordView(record).id());
+  }
   ProposeCallbacks callbacks;
   callbacks.onStage = reporter.callback();
   callbacks.onStepsChange = [&reporter](const std::vector<std::string>& steps) { reporter.steps(steps); };
@@ -160,11 +165,14 @@ IngestResult ingestMaterial(core::Context& ctx, const IngestInput& input, const 
   const std::string id = input.pageId.empty() ? ctx.random.uuidV4() : input.pageId;
   StageReporter reporter(hooks);
   reporter.steps(fullIngestSteps());
-  const Json pages = store::listPages(ctx);
+  // Every page is looked at (listed for the decision, matched against links, weighed as
+  // a relation candidate), so they are read in place from the page cache.
+  const auto entries = store::listPageEntries(ctx);
+  const std::vector<ListedPage> pages = listedPagesFromCache(entries);
 
   DecisionRequest decisionRequest{title, text::codePointPrefix(input.html, 500), {}};
-  for (const auto& p : pages)
-    decisionRequest.existingPages.push_back({textOf(p, "id"), textOf(p, "title"), textOf(p, "slug"), textOf(p, "preview")});
+  decisionRequest.existingPages.reserve(pages.size());
+  for (const auto& p : pages) decisionRequest.existingPages.push_back({p.id, p.title, p.slug, p.preview});
   auto decisionCall = std::async(std::launch::async, [&] {
     return decideIngestAction(ctx, decisionRequest, reporter.callback());
   });
@@ -186,14 +194,14 @@ IngestResult ingestMaterial(core::Context& ctx, const IngestInput& input, const 
   if ((action == "merge" || action == "append") && !targetId.empty()) {
     MergeQuestion question{targetId, "已有档案", textOf(decision, "reason")};
     for (const auto& p : pages)
-      if (textOf(p, "id") == targetId) question.targetTitle = textOf(p, "title");
+      if (p.id == targetId) question.targetTitle = std::string(p.title);
     answer = hooks.askMerge ? hooks.askMerge(question) : MergeAnswer::Create;
     if (answer == MergeAnswer::Abort) return {"aborted", Json(), "", decision, Json::array()};
   }
 
   const Json prospective = prospectiveRecord(ctx, id, title, input, compiled);
   if (answer == MergeAnswer::Create) {
-    const Proposals proposals = proposeFor(ctx, prospective, withoutPage(pages, id), reporter);
+    const Proposals proposals = proposeFor(ctx, prospective, without(pages, id), reporter);
     reporter.stage("saving");
     Json record = createRecord(ctx, id, title, input, compiled);
     Json stored = storeRelations(ctx, record, proposals, "llm");
@@ -201,7 +209,7 @@ IngestResult ingestMaterial(core::Context& ctx, const IngestInput& input, const 
     return {"created", std::move(record), slug, std::move(decision), std::move(stored)};
   }
 
-  const Proposals proposals = proposeFor(ctx, prospective, withoutPage(withoutPage(pages, id), targetId), reporter);
+  const Proposals proposals = proposeFor(ctx, prospective, without(pages, id, targetId), reporter);
   reporter.stage("saving");
   const std::optional<std::string> reason =
       decision.contains("reason") && decision["reason"].is_string() ? std::optional(decision["reason"].get<std::string>())

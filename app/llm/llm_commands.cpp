@@ -1,5 +1,7 @@
 #include "app/llm/llm_commands.h"
 
+#include <sodium.h>
+
 #include "app/content/render_delta.h"
 #include "app/core/command_error.h"
 #include "app/llm/background_compiles.h"
@@ -34,9 +36,17 @@ std::vector<std::string> textList(const Json& args, const char* field) {
   return out;
 }
 
-ModelChoice choiceFrom(const Json& args) {
-  return {requireString(args, "mode"), optText(args, "provider"), optText(args, "model"), optText(args, "apiKey")};
-}
+// The settings card's choice; the typed key is wiped when the command is done with it.
+struct TypedChoice {
+  ModelChoice choice;
+  explicit TypedChoice(const Json& args)
+      : choice{requireString(args, "mode"), optText(args, "provider"), optText(args, "model"), optText(args, "apiKey")} {}
+  ~TypedChoice() {
+    if (choice.apiKey) sodium_memzero(choice.apiKey->data(), choice.apiKey->size());
+  }
+  TypedChoice(const TypedChoice&) = delete;
+  TypedChoice& operator=(const TypedChoice&) = delete;
+};
 
 void defineLlmTypes(CommandTable& t) {
   t.defineType("ModelSettingsCard", object({req("mode", text()), req("provider", textOrNull()), req("model", textOrNull()),
@@ -91,10 +101,10 @@ void registerLlmCommands(CommandTable& t) {
         [](Context& c, const Json&) { return modelSettingsCard(c); });
   t.add({"llm.saveModelSettings", "Saves mode, provider and model; a typed key goes to the credential store", choiceArgs,
          card},
-        [](Context& c, const Json& a) { return saveModelSettings(c, choiceFrom(a)); });
+        [](Context& c, const Json& a) { return saveModelSettings(c, TypedChoice(a).choice); });
   t.add({"llm.testModelSettings", "Tests the shown choice and saves it when the test passes", choiceArgs,
          object({req("ok", boolean()), req("message", text()), req("card", card)})},
-        [](Context& c, const Json& a) { return testModelSettings(c, choiceFrom(a)); });
+        [](Context& c, const Json& a) { return testModelSettings(c, TypedChoice(a).choice); });
   t.add({"llm.clearApiKey", "Deletes the stored model key and forgets it for this run", object({}), card},
         [](Context& c, const Json&) { return clearModelKey(c); });
   t.add({"llm.testLlmConnection", "Tests a provider and key through the service",

@@ -1,7 +1,6 @@
 #include "app/llm/relation_analysis.h"
 
 #include <algorithm>
-#include <set>
 
 #include "app/core/clock.h"
 #include "app/core/log.h"
@@ -16,6 +15,16 @@ namespace tessaron::llm {
 namespace {
 
 constexpr std::int64_t kNearInTimeMs = 14LL * 24 * 60 * 60 * 1000;
+
+// "YYYY-MM-DDTHH:MM:SS.mmmZ", the form formatIsoUtc writes.
+bool isCanonicalIso(std::string_view t) {
+  if (t.size() != 24 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != '.' ||
+      t[23] != 'Z')
+    return false;
+  for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
 
 std::vector<std::string> textList(const Json& list) {
   std::vector<std::string> out;
@@ -113,26 +122,36 @@ std::string sourceHost(const std::string& url) {
   return host;
 }
 
-Json prefilterRelationCandidates(const PrefilterSubject& page, const Json& candidates, std::size_t limit) {
-  Json out = Json::array();
-  if (!candidates.is_array()) return out;
-  std::set<std::size_t> taken;
+std::vector<std::size_t> prefilterRelationCandidates(const PrefilterSubject& page, const std::vector<ListedPage>& candidates,
+                                                     std::size_t limit) {
+  std::vector<std::size_t> out;
+  std::vector<bool> taken(candidates.size(), false);
   const auto take = [&](std::size_t index) {
-    if (out.size() >= limit || !taken.insert(index).second) return;
-    out.push_back(candidates[index]);
+    if (out.size() >= limit || taken[index]) return;
+    taken[index] = true;
+    out.push_back(index);
   };
   const std::string host = sourceHost(page.sourceUrl);
   if (!host.empty())
     for (std::size_t i = 0; i < candidates.size(); ++i)
-      if (sourceHost(textField(candidates[i], "sourceUrl")) == host) take(i);
+      if (!candidates[i].sourceUrl.empty() && sourceHost(std::string(candidates[i].sourceUrl)) == host) take(i);
   if (!page.groupId.empty())
     for (std::size_t i = 0; i < candidates.size(); ++i)
-      if (textField(candidates[i], "groupId") == page.groupId) take(i);
+      if (candidates[i].groupId == page.groupId) take(i);
   std::int64_t createdMs = 0;
-  if (core::parseIsoUtc(page.createdAt, createdMs)) {
+  if (out.size() < limit && core::parseIsoUtc(page.createdAt, createdMs)) {
+    // Times in the written form compare as texts, which spares parsing thousands of them;
+    // anything else is parsed.
+    const std::string earliest = core::formatIsoUtc(createdMs - kNearInTimeMs);
+    const std::string latest = core::formatIsoUtc(createdMs + kNearInTimeMs);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const std::string_view created = candidates[i].createdAt;
+      if (isCanonicalIso(created)) {
+        if (created >= earliest && created <= latest) take(i);
+        continue;
+      }
       std::int64_t otherMs = 0;
-      if (!core::parseIsoUtc(textField(candidates[i], "createdAt"), otherMs)) continue;
+      if (!core::parseIsoUtc(std::string(created), otherMs)) continue;
       const std::int64_t distance = otherMs > createdMs ? otherMs - createdMs : createdMs - otherMs;
       if (distance <= kNearInTimeMs) take(i);
     }
@@ -140,16 +159,29 @@ Json prefilterRelationCandidates(const PrefilterSubject& page, const Json& candi
   if (out.size() < limit) {
     std::vector<std::size_t> rest;
     for (std::size_t i = 0; i < candidates.size(); ++i)
-      if (!taken.count(i)) rest.push_back(i);
-    std::stable_sort(rest.begin(), rest.end(), [&](std::size_t a, std::size_t b) {
-      return textField(candidates[a], "updatedAt") > textField(candidates[b], "updatedAt");
-    });
-    for (const auto i : rest) take(i);
+      if (!taken[i]) rest.push_back(i);
+    const std::size_t wanted = std::min(rest.size(), limit - out.size());
+    // Only the newest `wanted` are needed, in order.
+    std::partial_sort(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(wanted), rest.end(),
+                      [&](std::size_t a, std::size_t b) {
+                        if (candidates[a].updatedAt != candidates[b].updatedAt)
+                          return candidates[a].updatedAt > candidates[b].updatedAt;
+                        return a < b;
+                      });
+    for (std::size_t i = 0; i < wanted; ++i) take(rest[i]);
   }
   return out;
 }
 
-Json proposeRelations(core::Context& ctx, const Json& page, const Json& candidates,
+Json prefilterRelationCandidates(const PrefilterSubject& page, const Json& candidates, std::size_t limit) {
+  Json out = Json::array();
+  if (!candidates.is_array()) return out;
+  for (const auto i : prefilterRelationCandidates(page, listedPagesFromSummaries(candidates), limit))
+    out.push_back(candidates[i]);
+  return out;
+}
+
+Json proposeRelations(core::Context& ctx, const Json& page, const std::vector<ListedPage>& candidates,
                       const std::vector<content::WikilinkMatch>& matches, const ProposeCallbacks& callbacks) {
   if (content::hasStrongWikilinkHits(matches)) {
     const auto strong = std::count_if(matches.begin(), matches.end(), [](const auto& m) { return m.score >= 80; });
@@ -158,12 +190,14 @@ Json proposeRelations(core::Context& ctx, const Json& page, const Json& candidat
     return Json::array();
   }
   const store::PageRecordView record(page);
-  Json chosen = candidates.is_array() ? candidates : Json::array();
-  if (chosen.size() > kUnfilteredCandidateMax) {
+  Json chosen = Json::array();
+  if (candidates.size() > kUnfilteredCandidateMax) {
     const Json* created = record.createdAtAsStored();
-    chosen = prefilterRelationCandidates(
-        {textField(page, "sourceUrl"), record.groupId().value_or(""), created && created->is_string() ? created->get<std::string>() : ""},
-        chosen);
+    const PrefilterSubject subject{textField(page, "sourceUrl"), record.groupId().value_or(""),
+                                   created && created->is_string() ? created->get<std::string>() : ""};
+    for (const auto i : prefilterRelationCandidates(subject, candidates)) chosen.push_back(summaryOf(candidates[i]));
+  } else {
+    for (const auto& c : candidates) chosen.push_back(summaryOf(c));
   }
   RelationSubject subject{record.title(), textList(record.pageTypes()), textList(record.tags()),
                           textField(page, "sourceUrl"), firstLines(record.contentText(), 5)};
@@ -173,6 +207,11 @@ Json proposeRelations(core::Context& ctx, const Json& page, const Json& candidat
     return Json::array();
   }
   return analyzeRelationsWithExisting(ctx, subject, relationCandidatesFromSummaries(chosen), callbacks.onStage);
+}
+
+Json proposeRelations(core::Context& ctx, const Json& page, const Json& candidates,
+                      const std::vector<content::WikilinkMatch>& matches, const ProposeCallbacks& callbacks) {
+  return proposeRelations(ctx, page, listedPagesFromSummaries(candidates), matches, callbacks);
 }
 
 }  // namespace tessaron::llm

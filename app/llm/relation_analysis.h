@@ -11,6 +11,7 @@
 #include "app/content/wikilinks.h"
 #include "app/core/context.h"
 #include "app/core/json.h"
+#include "app/llm/listed_pages.h"
 #include "app/llm/relation_prompt.h"
 #include "app/llm/wiki_compile.h"
 
@@ -31,9 +32,12 @@ struct PrefilterSubject {
   std::string createdAt;  // ISO time; empty when unknown
 };
 
-// At most `limit` of the candidates (PageSummary objects), without duplicates: those from
-// the same web host, then the same group, then created within 14 days of the new page,
-// then the rest by updatedAt, newest first.
+// At most `limit` of the candidates, without duplicates: those from the same web host,
+// then the same group, then created within 14 days of the new page, then the rest by
+// updatedAt, newest first. Returns positions in `candidates`.
+std::vector<std::size_t> prefilterRelationCandidates(const PrefilterSubject& page, const std::vector<ListedPage>& candidates,
+                                                     std::size_t limit = kRelationCandidateLimit);
+// The same over PageSummary objects.
 Json prefilterRelationCandidates(const PrefilterSubject& page, const Json& candidates,
                                  std::size_t limit = kRelationCandidateLimit);
 
@@ -47,8 +51,11 @@ struct ProposeCallbacks {
   std::function<void(const std::vector<std::string>& steps)> onStepsChange;
 };
 
-// Proposals for a new page record against candidate PageSummaries (the page itself
-// excluded by the caller), given the anchor matches of its text.
+// Proposals for a new page record against the candidates (the page itself excluded by
+// the caller), given the anchor matches of its text.
+Json proposeRelations(core::Context& ctx, const Json& page, const std::vector<ListedPage>& candidates,
+                      const std::vector<content::WikilinkMatch>& matches, const ProposeCallbacks& callbacks = {});
+// The same over PageSummary objects.
 Json proposeRelations(core::Context& ctx, const Json& page, const Json& candidates,
                       const std::vector<content::WikilinkMatch>& matches, const ProposeCallbacks& callbacks = {});
 

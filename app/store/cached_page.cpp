@@ -26,6 +26,12 @@ void finish(CachedPage& page, const std::optional<std::string>& summary) {
   page.slugHash = std::hash<std::string>{}(page.slug);
   page.deleted = record.isTrashed();
   page.updatedAt = record.updatedAt();
+  page.title = record.title();
+  if (const Json* created = record.createdAtAsStored(); created && created->is_string()) page.createdAt = created->get<std::string>();
+  page.groupId = record.groupId().value_or("");
+  if (const Json* url = record.sourceUrlAsStored(); url && url->is_string()) page.sourceUrl = url->get<std::string>();
+  for (const auto& tag : record.tags())
+    if (tag.is_string()) page.tags.push_back(tag.get<std::string>());
   page.plainPreview = text::utf16Prefix(page.text, 200);
   page.summaryPreview = summary ? *summary : page.plainPreview;
   page.needsRewrite = record.schemaVersion() != kPageSchemaVersion || needsLegacyTextRepair(page.text);
