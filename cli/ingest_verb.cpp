@@ -11,6 +11,8 @@
 #include "app/llm/ingest_pipeline.h"
 #include "app/llm/llm_errors.h"
 #include "app/text/trim.h"
+#include "app/text/utf8.h"
+#include "cli/account_verbs.h"
 
 namespace tessaron::cli {
 
@@ -39,48 +41,64 @@ std::string materialHtml(const std::string& text, bool isHtml) {
   return html;
 }
 
-int runIngestVerb(api::Runtime& runtime, const IngestVerbOptions& options, std::istream& in, std::ostream& out,
-                  std::ostream& err) {
+namespace {
+
+int failed(const IngestVerbOptions& options, std::ostream& out, std::ostream& err, int code, const Json& error,
+           const std::string& text) {
+  if (options.json) out << Json{{"ok", false}, {"error", error}}.dump(2) << "\n";
+  else err << "tessaron ingest: " << text << "\n";
+  return code;
+}
+
+int usage(const IngestVerbOptions& options, std::ostream& out, std::ostream& err, const std::string& text) {
+  return failed(options, out, err, 2, Json{{"name", "ValidationError"}, {"message", text}}, text);
+}
+
+}  // namespace
+
+int runIngestVerb(const api::RuntimeOptions& runtimeOptions, const IngestVerbOptions& options, std::istream& in,
+                  std::ostream& out, std::ostream& err) {
   std::string material;
   if (options.source == "-") {
     std::stringstream buffer;
     buffer << in.rdbuf();
     material = buffer.str();
   } else {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.source, ec)) return usage(options, out, err, "无法读取 " + options.source);
     std::ifstream file(options.source, std::ios::binary);
-    if (!file) {
-      err << "tessaron ingest: cannot read " << options.source << "\n";
-      return 2;
-    }
     std::stringstream buffer;
     buffer << file.rdbuf();
+    if (!file) return usage(options, out, err, "无法读取 " + options.source);
     material = buffer.str();
   }
   std::string title = options.title;
   if (title.empty() && options.source != "-") title = std::filesystem::path(options.source).stem().string();
-  if (text::isBlank(title)) {
-    err << "tessaron ingest: 标题不能为空 (give --title)\n";
-    return 2;
-  }
+  if (text::isBlank(title)) return usage(options, out, err, "标题不能为空（用 --title 给出）");
+  if (!text::isWellFormedUtf8(material)) return usage(options, out, err, "内容不是 UTF-8 文本");
 
-  llm::IngestInput input;
-  input.title = title;
-  input.html = materialHtml(material, looksLikeHtml(options.source, material));
-  input.delta = content::htmlToDelta(input.html);
-  llm::IngestHooks hooks;
-  hooks.onStage = [&err](const std::string& stage) { err << "[ingest] " << stage << std::endl; };
-  hooks.askMerge = [&](const llm::MergeQuestion& q) {
-    err << "[ingest] the model suggests merging into 《" << q.targetTitle << "》"
-        << (q.reason.empty() ? "" : ": " + q.reason) << "\n";
-    if (options.merge) return llm::MergeAnswer::Merge;
-    err << "[ingest] creating a page of its own (--merge merges it)\n";
-    return llm::MergeAnswer::Create;
-  };
   try {
+    api::Runtime runtime(runtimeOptions);
+    if (!runtimeOptions.library && restoreSession(runtime) != "ready")
+      return failed(options, out, err, 1, Json{{"name", "AuthError"}, {"message", "未登录"}},
+                    "未登录：请先运行 tessaron login");
+
+    llm::IngestInput input;
+    input.title = title;
+    input.html = materialHtml(material, looksLikeHtml(options.source, material));
+    input.delta = content::htmlToDelta(input.html);
+    llm::IngestHooks hooks;
+    hooks.onStage = [&err](const std::string& stage) { err << "[ingest] " << stage << std::endl; };
+    hooks.askMerge = [&](const llm::MergeQuestion& q) {
+      err << "[ingest] 模型建议合并进《" << q.targetTitle << "》" << (q.reason.empty() ? "" : "：" + q.reason) << std::endl;
+      if (options.merge) return llm::MergeAnswer::Merge;
+      err << "[ingest] 单独建页（加 --merge 则合并进去）" << std::endl;
+      return llm::MergeAnswer::Create;
+    };
     const llm::IngestResult result = llm::ingestMaterial(runtime.context(), input, hooks);
     if (options.json) {
-      out << Json{{"outcome", result.outcome}, {"openSlug", result.openSlug}, {"page", result.page},
-                  {"decision", result.decision}}
+      out << Json{{"ok", true},       {"outcome", result.outcome},   {"slug", result.openSlug},
+                  {"page", result.page}, {"decision", result.decision}, {"relations", result.relations}}
                  .dump(2)
           << "\n";
     } else {
@@ -88,8 +106,7 @@ int runIngestVerb(api::Runtime& runtime, const IngestVerbOptions& options, std::
     }
     return 0;
   } catch (const std::exception& e) {
-    err << "tessaron ingest: " << llm::displayMessage(e, "LLM 调用失败") << "\n";
-    return 1;
+    return failed(options, out, err, 1, core::errorEnvelope(e), llm::displayMessage(e, "LLM 调用失败"));
   }
 }
 

@@ -16,10 +16,13 @@ struct IngestVerbOptions {
   bool json = false;
 };
 
-// Exit codes: 0 done, 1 the ingest failed, 2 the command was used wrongly (no title,
-// unreadable source).
-int runIngestVerb(api::Runtime& runtime, const IngestVerbOptions& options, std::istream& in, std::ostream& out,
-                  std::ostream& err);
+// Acts as the account signed in on this machine, on its library (or on --library without
+// sign-in), like the account verbs. Exit codes: 0 done (also when the model proposed a
+// merge and a page of its own was created), 1 the ingest failed or nobody is signed in,
+// 2 the command was used wrongly (no title, unreadable source). With --json the result,
+// or {"ok": false, "error": …}, is printed to standard output.
+int runIngestVerb(const api::RuntimeOptions& runtimeOptions, const IngestVerbOptions& options, std::istream& in,
+                  std::ostream& out, std::ostream& err);
 
 // The material as HTML: HTML sources as they are; text as one paragraph per line.
 std::string materialHtml(const std::string& text, bool isHtml);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/api/runtime.h"
+#include "app/fs/key_value_store.h"
 #include "assets/asset_table.h"
 #include "cli/loopback_server.h"
 
@@ -131,6 +132,21 @@ TEST_F(ServerFixture, ServesTheShellWithPolicyAndHandsOverTheToken) {
     EXPECT_EQ(res->status, 200) << address;
     EXPECT_EQ(res->body, page->body) << "screen addresses get the page shell: " << address;
   }
+}
+
+// The page shell carries the theme chosen on this machine (in any front end), so the
+// first paint already has it; anything but the three modes is not passed on.
+TEST_F(ServerFixture, TheShellCarriesTheStoredThemeMode) {
+  httplib::Client client("127.0.0.1", port_);
+  const auto rootTag = [&] {
+    const std::string body = client.Get("/settings")->body;
+    return body.substr(body.find("<html"), body.find('>', body.find("<html")) - body.find("<html") + 1);
+  };
+  EXPECT_EQ(rootTag(), "<html lang=\"zh-CN\">");
+  runtime_->context().kv.set("tessaron.theme", "dark");
+  EXPECT_EQ(rootTag(), "<html data-theme=\"dark\" lang=\"zh-CN\">");
+  runtime_->context().kv.set("tessaron.theme", "\"><script>alert(1)</script>");
+  EXPECT_EQ(rootTag(), "<html lang=\"zh-CN\">");
 }
 
 }  // namespace

@@ -30,8 +30,10 @@ std::string withPolicyMeta(const std::string& html, const std::string& policy) {
   return out;
 }
 
-AssetSchemeHandler::AssetSchemeHandler(std::string connectExtra, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), policy_(assets::contentSecurityPolicy(connectExtra)) {}
+AssetSchemeHandler::AssetSchemeHandler(std::string connectExtra, std::function<std::string()> themeMode, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent),
+      policy_(assets::contentSecurityPolicy(connectExtra)),
+      themeMode_(std::move(themeMode)) {}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
@@ -40,19 +42,21 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   const auto path = url.path(QUrl::FullyDecoded).toStdString();
-  auto asset = assets::findAsset(path.empty() ? "/" : path);
+  // A reload on a screen's address gets the page shell, which routes on the client.
+  auto asset = assets::findAsset(path.empty() || assets::isInterfaceAddress(path) ? "/" : path);
   if (!asset) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
   QByteArray body;
   if (asset->contentType.rfind("text/html", 0) == 0) {
+    const std::string html = assets::withThemeMode(asset->body, themeMode_ ? themeMode_() : std::string());
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     job->setAdditionalResponseHeaders({{"Content-Security-Policy", QByteArray::fromStdString(policy_)}});
-    body = QByteArray::fromStdString(asset->body);
+    body = QByteArray::fromStdString(html);
 #else
     // Custom-scheme replies cannot carry headers before Qt 6.6.
-    body = QByteArray::fromStdString(withPolicyMeta(asset->body, policy_));
+    body = QByteArray::fromStdString(withPolicyMeta(html, policy_));
 #endif
   } else {
     body = QByteArray::fromStdString(asset->body);

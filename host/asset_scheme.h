@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
 #include <string>
 
 namespace tessaron::host {
@@ -23,11 +24,13 @@ class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
   // `connectExtra`: further sources the page may connect to (the service's origin).
-  explicit AssetSchemeHandler(std::string connectExtra, QObject* parent = nullptr);
+  // `themeMode` answers the stored theme mode, written into the page shell.
+  AssetSchemeHandler(std::string connectExtra, std::function<std::string()> themeMode, QObject* parent = nullptr);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
   std::string policy_;
+  std::function<std::string()> themeMode_;
 };
 
 }  // namespace tessaron::host

@@ -1,3 +1,4 @@
+#include "app/account/account_commands.h"
 #include "app/api/api_commands.h"
 #include "app/api/build_command_table.h"
 #include "app/content/content_commands.h"
@@ -5,9 +6,10 @@
 #include "app/fs/host_file_commands.h"
 #include "app/keys/keys_commands.h"
 #include "app/llm/llm_commands.h"
-#include "app/shell/boot_state_commands.h"
+#include "app/shell/palette_commands.h"
 #include "app/shell/platform_commands.h"
 #include "app/shell/settings_commands.h"
+#include "app/shell/startup_commands.h"
 #include "app/store/manifest.h"
 #include "app/store/search/search_commands.h"
 #include "app/store/store_commands.h"
@@ -28,13 +30,15 @@ fs::ManifestHooks manifestHooksFor(Context& ctx) {
 CommandTable buildCommandTable() {
   CommandTable table;
   registerApiCommands(table);
+  account::registerAccountCommands(table);
   content::registerContentCommands(table);
   fs::registerFsCommands(table, manifestHooksFor);
   fs::registerHostFileCommands(table);
   keys::registerKeysCommands(table);
-  shell::registerBootStateCommands(table);
+  shell::registerPaletteCommands(table);
   shell::registerPlatformCommands(table);
   shell::registerSettingsCommands(table);
+  shell::registerStartupCommands(table);
   store::registerStoreCommands(table);
   store::registerSearchCommands(table);
   // After the store: its record types are used by the model commands.

@@ -140,7 +140,10 @@ TEST(SecretServiceUnreachable, CliCommandsFailWithEntryInitText) {
   ASSERT_TRUE(cli.waitForFinished(60000));
   EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(cli.exitCode(), 1);
-  const auto error = Json::parse(cli.readAllStandardError().toStdString(), nullptr, false);
+  // Console log lines may come first; the error envelope is the last line.
+  auto stderrText = cli.readAllStandardError().toStdString();
+  while (!stderrText.empty() && stderrText.back() == '\n') stderrText.pop_back();
+  const auto error = Json::parse(stderrText.substr(stderrText.rfind('\n') + 1), nullptr, false);
   ASSERT_TRUE(error.is_object()) << "stderr was not a JSON error";
   const auto message = error.value("message", "");
   EXPECT_EQ(message.rfind("keychain entry init failed: ", 0), 0u) << message;

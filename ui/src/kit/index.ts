@@ -10,3 +10,8 @@ export { Dialog, type DialogProps } from "./Dialog";
 export { NOTICE_LIFETIME_MS, NoticeProvider, useNotices, type Notice, type NoticeKind } from "./Notices";
 export { Badge, Card, PageHeader } from "./Card";
 export { errorName, errorText } from "./errors";
+export { Menu, type MenuEntry, type MenuProps } from "./Menu";
+export { useConfirm, type ConfirmRequest } from "./Confirm";
+export { EmptyState } from "./EmptyState";
+export { useVirtualRows, type RowWindow } from "./virtualRows";
+export { confirmNative } from "./nativeConfirm";

@@ -1,48 +1,68 @@
-import { NavLink, Outlet, useLocation, useNavigate } from "react-router-dom";
+import { useMemo, useRef, useState } from "react";
+import "./shell.css";
+import { Outlet, useNavigate } from "react-router-dom";
+import { useNotices } from "../kit";
 import { NewPageDialog } from "../llm/NewPageDialog";
-import { ThemeToggle } from "./ThemeToggle";
+import type { ActionEnv, PaletteMode } from "./actions";
+import { entryAddress } from "./addresses";
+import { CommandPalette } from "./CommandPalette";
+import { ShortcutSheet } from "./ShortcutSheet";
+import { Sidebar } from "./sidebar/Sidebar";
+import { useGlobalShortcuts } from "./useGlobalShortcuts";
 
-const links: Array<{ to: string; label: string }> = [
-  { to: "/", label: "首页" },
-  { to: "/ask", label: "问答" },
-  { to: "/graph", label: "知识图谱" },
-  { to: "/diary", label: "日记" },
-  { to: "/recycle-bin", label: "回收站" },
-  { to: "/settings", label: "设置" },
-];
-
+// Every main screen: the sidebar, the screen itself, and what the actions open above
+// them (the command palette, the shortcut sheet, the create-page dialog).
 export function MainLayout() {
-  const location = useLocation();
   const navigate = useNavigate();
-  // The start screen with the search parameter "create" opens the new-page dialog.
-  const creating = location.pathname === "/" && new URLSearchParams(location.search).has("create");
-  const openCreate = () => navigate("/?create");
-  const closeCreate = () => navigate("/", { replace: true });
-  // The dialog closes with the address change; the page opens after the next refresh.
-  const openPage = (slug: string) => {
-    navigate("/", { replace: true });
-    requestAnimationFrame(() => navigate(`/entry/${encodeURIComponent(slug)}`));
-  };
+  const { notify } = useNotices();
+  const searchInput = useRef<HTMLInputElement>(null);
+  const [palette, setPalette] = useState<PaletteMode | null>(null);
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const [createOpen, setCreateOpen] = useState(false);
+
+  const env = useMemo<ActionEnv>(
+    () => ({
+      navigate: (to) => navigate(to),
+      // The same key again closes the palette; the other mode's key switches to it.
+      togglePalette: (mode) => setPalette((open) => (open === mode ? null : mode)),
+      toggleShortcutSheet: () => setSheetOpen((open) => !open),
+      focusSearch: () => {
+        searchInput.current?.focus();
+        searchInput.current?.select();
+      },
+      openCreatePage: () => setCreateOpen(true),
+      comingSoon: (what) => notify({ kind: "info", title: "敬请期待", description: `「${what}」还在开发中。` }),
+    }),
+    [navigate, notify],
+  );
+  useGlobalShortcuts(env, sheetOpen);
+
   return (
     <div className="layout">
-      <aside className="sidebar" aria-label="侧栏">
-        <div className="brand">Tessaron</div>
-        <button type="button" className="new-page-button" onClick={openCreate}>
-          新建档案
-        </button>
-        <nav>
-          {links.map((l) => (
-            <NavLink key={l.to} to={l.to} end={l.to === "/"} className={({ isActive }) => (isActive ? "active" : "")}>
-              {l.label}
-            </NavLink>
-          ))}
-        </nav>
-        <ThemeToggle />
-      </aside>
+      <Sidebar env={env} searchInput={searchInput} />
       <main className="main">
         <Outlet />
       </main>
-      {creating && <NewPageDialog onClose={closeCreate} onOpenPage={openPage} />}
+      {palette && (
+        <CommandPalette
+          key={palette}
+          mode={palette}
+          env={env}
+          onClose={() => setPalette(null)}
+          onOpenPage={(address, state) => navigate(address, { state })}
+        />
+      )}
+      {sheetOpen && <ShortcutSheet onClose={() => setSheetOpen(false)} />}
+      {createOpen && (
+        <NewPageDialog
+          onClose={() => setCreateOpen(false)}
+          onOpenPage={(slug) => {
+            setCreateOpen(false);
+            // After the next screen refresh, so the dialog is gone before the page shows.
+            requestAnimationFrame(() => navigate(entryAddress(slug)));
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -1,24 +1,27 @@
 import { useState } from "react";
-import { readThemeChoice, setThemeChoice, type ThemeChoice } from "./theme";
+import { chooseMode, startMode, type ThemeMode } from "./theme";
 
-const labels: Record<ThemeChoice, string> = { light: "浅色", dark: "深色", system: "跟随系统" };
+const labels: Record<ThemeMode, string> = { light: "浅色", dark: "深色", system: "跟随系统" };
 
-export function ThemeToggle() {
-  const [choice, setChoice] = useState<ThemeChoice>(readThemeChoice());
+// The three theme buttons, the current mode marked. `initial` is the account's mode when
+// known, else the mode the page started with.
+export function ThemeToggle({ initial, label = "主题" }: { initial?: ThemeMode; label?: string }) {
+  const [mode, setMode] = useState<ThemeMode>(initial ?? startMode());
   return (
-    <div className="theme-toggle" role="radiogroup" aria-label="主题">
-      {(Object.keys(labels) as ThemeChoice[]).map((c) => (
+    <div className="theme-toggle" role="radiogroup" aria-label={label}>
+      {(Object.keys(labels) as ThemeMode[]).map((m) => (
         <button
-          key={c}
+          key={m}
+          type="button"
           role="radio"
-          aria-checked={choice === c}
-          className={choice === c ? "active" : ""}
+          aria-checked={mode === m}
+          className={mode === m ? "active" : ""}
           onClick={() => {
-            setThemeChoice(c);
-            setChoice(c);
+            setMode(m);
+            void chooseMode(m);
           }}
         >
-          {labels[c]}
+          {labels[m]}
         </button>
       ))}
     </div>

@@ -1,0 +1,61 @@
+import { useCallback, useRef, useState, type ReactNode } from "react";
+import { invoke } from "../api/commands";
+import { transport } from "../api/transport";
+import { Button } from "./Button";
+import { Dialog } from "./Dialog";
+
+export interface ConfirmRequest {
+  message: string;
+  // The confirming button's label in the in-page dialog ("确定" by default).
+  confirmLabel?: string;
+  danger?: boolean;
+}
+
+// A yes/no question before something that cannot be undone. Inside the desktop window it
+// is the host's native message box; in a browser, where there is none, an in-page dialog
+// with the same text. Render `confirmDialog` somewhere in the screen.
+export function useConfirm(): { confirm: (request: ConfirmRequest) => Promise<boolean>; confirmDialog: ReactNode } {
+  const [pending, setPending] = useState<ConfirmRequest | null>(null);
+  const resolver = useRef<((ok: boolean) => void) | null>(null);
+
+  const confirm = useCallback(async (request: ConfirmRequest) => {
+    if (transport().kind === "desktop") {
+      try {
+        const pressed = await invoke("host.message", { message: request.message, kind: "warning", buttons: "OkCancel" });
+        return pressed === "OK";
+      } catch {
+        // No native dialog after all: ask in the page.
+      }
+    }
+    resolver.current?.(false);
+    return new Promise<boolean>((resolve) => {
+      resolver.current = resolve;
+      setPending(request);
+    });
+  }, []);
+
+  const answer = (ok: boolean) => {
+    resolver.current?.(ok);
+    resolver.current = null;
+    setPending(null);
+  };
+
+  const confirmDialog = pending ? (
+    <Dialog
+      title="请确认"
+      onClose={() => answer(false)}
+      footer={
+        <>
+          <Button onClick={() => answer(false)}>取消</Button>
+          <Button variant={pending.danger ? "danger" : "primary"} onClick={() => answer(true)}>
+            {pending.confirmLabel ?? "确定"}
+          </Button>
+        </>
+      }
+    >
+      <p className="k-confirm-text">{pending.message}</p>
+    </Dialog>
+  ) : null;
+
+  return { confirm, confirmDialog };
+}
