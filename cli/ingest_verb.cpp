@@ -79,7 +79,8 @@ int runIngestVerb(const api::RuntimeOptions& runtimeOptions, const IngestVerbOpt
 
   try {
     api::Runtime runtime(runtimeOptions);
-    if (!runtimeOptions.library && restoreSession(runtime) != "ready")
+    const std::string state = runtimeOptions.library ? "ready" : restoreSession(runtime);
+    if (state != "ready" && state != "restore")
       return failed(options, out, err, 1, Json{{"name", "AuthError"}, {"message", "未登录"}},
                     "未登录：请先运行 tessaron login");
 

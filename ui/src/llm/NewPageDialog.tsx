@@ -78,7 +78,16 @@ export function NewPageDialog({ onClose, onOpenPage }: { onClose: () => void; on
               </button>
             ))}
           </div>
-          <TextField label="标题" placeholder="给这个档案起一个名字…" value={title} onChange={setTitle} disabled={job.busy} />
+          <TextField
+            label="标题"
+            placeholder="给这个档案起一个名字…"
+            value={title}
+            onChange={(value) => {
+              setTitle(value);
+              setError(null);
+            }}
+            disabled={job.busy}
+          />
           <MaterialEditor
             label="内容"
             optionalNote="(富文本，留空也可以)"
