@@ -219,9 +219,8 @@ void BM_StepProposeRelations(benchmark::State& state) {
                   {"content", {{"text", "参见 [[" + env.library.liveTitles[5] + "]] 和 [[不存在的页]]"}}},
                   {"createdAt", "2025-06-01T00:00:00.000Z"}};
   for (auto _ : state) {
-    const auto refs = llm::pageRefsOf(pages);
-    const auto matches = content::matchAnchorsToPages(
-        content::extractWikilinkAnchors(page["content"]["text"].get<std::string>()), refs, "new");
+    const auto matches = llm::matchAnchorsToListed(
+        content::extractWikilinkAnchors(page["content"]["text"].get<std::string>()), pages, "new");
     benchmark::DoNotOptimize(llm::proposeRelations(core.ctx(), page, pages, matches));
   }
 }

@@ -95,11 +95,8 @@ Proposals proposeFor(core::Context& ctx, const Json& record, const std::vector<L
                      StageReporter& reporter) {
   Proposals p;
   const auto anchors = content::extractWikilinkAnchors(store::PageRecordView(record).contentText());
-  // The pages are copied into link targets only when there are links to match.
-  if (!anchors.empty()) {
-    p.refs = pageRefsOf(candidates);
-    p.matches = content::matchAnchorsToPages(anchors, p.refs, store::PageRecordView(record).id());
-  }
+  p.matches = matchAnchorsToListed(anchors, candidates, store::PageRecordView(record).id());
+  p.refs = pageRefsOfMatched(candidates, p.matches);
   ProposeCallbacks callbacks;
   callbacks.onStage = reporter.callback();
   callbacks.onStepsChange = [&reporter](const std::vector<std::string>& steps) { reporter.steps(steps); };

@@ -1,5 +1,7 @@
 #include "app/llm/listed_pages.h"
 
+#include <algorithm>
+
 #include "app/store/cached_page.h"
 #include "app/store/page_record.h"
 
@@ -58,6 +60,9 @@ std::vector<ListedPage> listedPagesFromCache(const std::vector<std::shared_ptr<c
     page.createdAt = e->createdAt;
     page.updatedAt = e->updatedAt;
     page.tags = &e->tags;
+    page.titleLower = e->titleLower;
+    page.slugLower = e->slugLower;
+    page.tagsLower = &e->tagsLower;
     page.record = &e->light;
     out.push_back(page);
   }
@@ -83,6 +88,25 @@ std::vector<content::PageRef> pageRefsOf(const std::vector<ListedPage>& pages) {
     refs.push_back(std::move(ref));
   }
   return refs;
+}
+
+std::vector<content::WikilinkMatch> matchAnchorsToListed(const std::vector<std::string>& anchors,
+                                                         const std::vector<ListedPage>& pages, std::string_view excludeId) {
+  if (anchors.empty() || pages.empty()) return {};
+  const bool lowered = std::all_of(pages.begin(), pages.end(), [](const ListedPage& p) { return p.tagsLower != nullptr; });
+  if (!lowered) return content::matchAnchorsToPages(anchors, pageRefsOf(pages), excludeId);
+  std::vector<content::LinkTarget> targets;
+  targets.reserve(pages.size());
+  for (const auto& p : pages) targets.push_back({p.id, p.slug, p.title, p.titleLower, p.slugLower, p.tagsLower});
+  return content::matchAnchorsToTargets(anchors, targets, excludeId);
+}
+
+std::vector<content::PageRef> pageRefsOfMatched(const std::vector<ListedPage>& pages,
+                                                const std::vector<content::WikilinkMatch>& matches) {
+  std::vector<ListedPage> named;
+  for (const auto& p : pages)
+    if (std::any_of(matches.begin(), matches.end(), [&p](const auto& m) { return m.id == p.id; })) named.push_back(p);
+  return pageRefsOf(named);
 }
 
 }  // namespace tessaron::llm

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/content/page_ref.h"
+#include "app/content/wikilinks.h"
 #include "app/core/json.h"
 
 namespace tessaron::store {
@@ -29,6 +30,11 @@ struct ListedPage {
   std::string_view updatedAt;
   // The tags when read from the page cache (else from `record`).
   const std::vector<std::string>* tags = nullptr;
+  // Lower-case forms for link matching, when read from the page cache (else computed
+  // when needed).
+  std::string_view titleLower;
+  std::string_view slugLower;
+  const std::vector<std::string>* tagsLower = nullptr;
   // The record or summary the fields were read from; for building a PageSummary.
   const Json* record = nullptr;
   bool recordIsSummary = false;
@@ -43,5 +49,12 @@ std::vector<ListedPage> listedPagesFromCache(const std::vector<std::shared_ptr<c
 Json summaryOf(const ListedPage& page);
 // The fields link matching needs.
 std::vector<content::PageRef> pageRefsOf(const std::vector<ListedPage>& pages);
+// content::matchAnchorsToPages over the listed pages, with the lower-case forms the page
+// cache keeps where there are some.
+std::vector<content::WikilinkMatch> matchAnchorsToListed(const std::vector<std::string>& anchors,
+                                                         const std::vector<ListedPage>& pages, std::string_view excludeId);
+// The pages the matches name, for content::mergeWikilinkRelations.
+std::vector<content::PageRef> pageRefsOfMatched(const std::vector<ListedPage>& pages,
+                                                const std::vector<content::WikilinkMatch>& matches);
 
 }  // namespace tessaron::llm

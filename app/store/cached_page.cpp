@@ -9,6 +9,7 @@
 #include "app/store/library_files.h"
 #include "app/store/page_record.h"
 #include "app/store/page_record_view.h"
+#include "app/text/lower_case.h"
 #include "app/text/utf16.h"
 
 namespace tessaron::store {
@@ -32,6 +33,9 @@ void finish(CachedPage& page, const std::optional<std::string>& summary) {
   if (const Json* url = record.sourceUrlAsStored(); url && url->is_string()) page.sourceUrl = url->get<std::string>();
   for (const auto& tag : record.tags())
     if (tag.is_string()) page.tags.push_back(tag.get<std::string>());
+  page.titleLower = text::toLowerIcu(page.title);
+  page.slugLower = text::toLowerIcu(page.slug);
+  for (const auto& tag : page.tags) page.tagsLower.push_back(text::toLowerIcu(tag));
   page.plainPreview = text::utf16Prefix(page.text, 200);
   page.summaryPreview = summary ? *summary : page.plainPreview;
   page.needsRewrite = record.schemaVersion() != kPageSchemaVersion || needsLegacyTextRepair(page.text);

@@ -33,6 +33,10 @@ struct CachedPage {
   std::string groupId;
   std::string sourceUrl;
   std::vector<std::string> tags;  // the text elements of `tags`
+  // title, slug and tags lower-cased (text::toLowerIcu) for matching "[[links]]".
+  std::string titleLower;
+  std::string slugLower;
+  std::vector<std::string> tagsLower;
   // readPageById would rewrite this record (old schema or legacy text); such pages are
   // read through it so the rewrite happens.
   bool needsRewrite = false;
