@@ -18,6 +18,7 @@
 #include "app/keys/libsecret_credential_store.h"
 #include "cli/account_verbs.h"
 #include "cli/answer_file_dialogs.h"
+#include "cli/ingest_verb.h"
 #include "cli/loopback_server.h"
 
 namespace {
@@ -135,6 +136,13 @@ int main(int argc, char** argv) {
   serve->add_option("--dialog-answers", dialogAnswers,
                     "Tests only: answer the native dialogs from this JSON file (browser mode has none)");
 
+  auto* ingest = app.add_subcommand("ingest", "Compile material into a page (as the signed-in account)");
+  tessaron::cli::IngestVerbOptions ingestOptions;
+  ingest->add_option("source", ingestOptions.source, "A text or HTML file, or - for standard input")->required();
+  ingest->add_option("--title", ingestOptions.title, "The page title (default: the file name)");
+  ingest->add_flag("--merge", ingestOptions.merge, "Merge into the page the model names instead of creating one");
+  ingest->add_flag("--json", ingestOptions.json, "Print the stored record and the model's decision as JSON");
+
   auto* list = app.add_subcommand("commands", "List every command name (--json: the whole catalogue)");
   bool listJson = false;
   list->add_flag("--json", listJson, "Print the catalogue with argument and result shapes as JSON");
@@ -158,6 +166,7 @@ int main(int argc, char** argv) {
     accountVerb.verb = verb->get_name();
     return tessaron::cli::runAccountVerb(options, accountVerb);
   }
+  if (*ingest) return tessaron::cli::runIngestVerb(options, ingestOptions, std::cin, std::cout, std::cerr);
   if (*list) {
     const auto table = tessaron::api::buildCommandTable();
     if (listJson) {

@@ -6,6 +6,7 @@
 #include "app/fs/host_file_commands.h"
 #include "app/keys/keys_commands.h"
 #include "app/media/media_commands.h"
+#include "app/llm/llm_commands.h"
 #include "app/shell/palette_commands.h"
 #include "app/shell/platform_commands.h"
 #include "app/shell/settings_commands.h"
@@ -42,6 +43,8 @@ CommandTable buildCommandTable() {
   shell::registerStartupCommands(table);
   store::registerStoreCommands(table);
   store::registerSearchCommands(table);
+  // After the store: its record types are used by the model commands.
+  llm::registerLlmCommands(table);
   return table;
 }
 

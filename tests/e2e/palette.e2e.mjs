@@ -79,7 +79,7 @@ describe("command palette and shortcuts", () => {
       await page.keyboard.press("Control+/");
       await sheet.waitFor({ state: "detached" });
 
-      // Ctrl+N: the create-page dialog (its stand-in, for now).
+      // Ctrl+N: the create-page dialog.
       await page.keyboard.press("Control+n");
       await page.getByRole("dialog", { name: "新建档案" }).waitFor();
       await page.keyboard.press("Escape");

@@ -380,6 +380,62 @@ export interface LibrarySearch {
   };
 }
 
+export interface ModelSettingsCard {
+  mode: string;
+  provider: string | null;
+  model: string | null;
+  keyPresent: boolean;
+  maskedKey: string | null;
+}
+
+export interface ProviderCatalog {
+  providers: {
+    slug: string;
+    name: string;
+    models: {
+      slug: string;
+      name: string;
+    }[];
+  }[];
+}
+
+export interface ConnectionTestResult {
+  ok: boolean;
+  message: string;
+}
+
+export interface MergeQuestion {
+  targetPageId: string;
+  targetTitle: string;
+  reason: string;
+}
+
+export interface IngestState {
+  stage: string | null;
+  steps: string[];
+  question: MergeQuestion | null;
+}
+
+export interface IngestDecision {
+  action: "merge" | "append" | "create";
+  targetPageId?: string | null;
+  reason: string;
+}
+
+export interface IngestResult {
+  outcome: "created" | "merged" | "aborted";
+  page: PageRecord | null;
+  openSlug: string;
+  decision: IngestDecision;
+  relations: unknown[];
+}
+
+export interface RecompileResult {
+  ok: boolean;
+  message: string;
+  page?: PageRecord;
+}
+
 export interface Commands {
   /** The service's address and its terms and privacy pages */
   "account.serviceLinks": {
@@ -1118,6 +1174,124 @@ export interface Commands {
       };
     };
     result: null;
+  };
+  /** Answers an ingest's merge question; false when it is not waiting for one */
+  "llm.answerIngestQuestion": {
+    args: {
+      jobId: string;
+      answer: "abort" | "create" | "merge";
+    };
+    result: boolean;
+  };
+  /** Deletes the stored model key and forgets it for this run */
+  "llm.clearApiKey": {
+    args: Record<string, never>;
+    result: ModelSettingsCard;
+  };
+  /** Completes or undoes ingest merges a crash interrupted */
+  "llm.finishInterruptedMerges": {
+    args: Record<string, never>;
+    result: {
+      finished: string[];
+      removed: string[];
+    };
+  };
+  /** The providers and models of the bring-your-own-key mode (cached 5 minutes) */
+  "llm.getCatalog": {
+    args: Record<string, never>;
+    result: ProviderCatalog;
+  };
+  /** Where a running ingest is, or null once it has ended */
+  "llm.ingestState": {
+    args: {
+      jobId: string;
+    };
+    result: IngestState | null;
+  };
+  /** The saved model choice; the key only as present or masked */
+  "llm.loadModelSettings": {
+    args: Record<string, never>;
+    result: ModelSettingsCard;
+  };
+  /** What the settings card shows on opening: the saved choice, the catalogue (or why it failed) and the first selection */
+  "llm.openModelSettings": {
+    args: Record<string, never>;
+    result: {
+      card: ModelSettingsCard;
+      catalog: ProviderCatalog | null;
+      catalogError: string | null;
+      choice: {
+        provider: string | null;
+        model: string | null;
+      } | null;
+    };
+  };
+  /** Tells the model about a page moved to the recycle bin */
+  "llm.recompileAfterDelete": {
+    args: {
+      pageId: string;
+    };
+    result: RecompileResult;
+  };
+  /** Refreshes a just-edited page's types, tags and summary from the model */
+  "llm.recompileAfterEdit": {
+    args: {
+      pageId: string;
+      previousSlug: string;
+      previousPageTypes: string[];
+      typedTags: string[];
+    };
+    result: RecompileResult;
+  };
+  /** Refreshes a restored page's metadata from the model */
+  "llm.recompileAfterRestore": {
+    args: {
+      pageId: string;
+    };
+    result: RecompileResult;
+  };
+  /** Saves mode, provider and model; a typed key goes to the credential store */
+  "llm.saveModelSettings": {
+    args: {
+      mode: "platform" | "byok";
+      provider?: string | null;
+      model?: string | null;
+      apiKey?: string | null;
+    };
+    result: ModelSettingsCard;
+  };
+  /** Compiles material into a new page as an "ingest" job; the job may stop at a merge question */
+  "llm.startIngest": {
+    args: {
+      title: string;
+      delta?: Delta;
+      html?: string;
+    };
+    result: {
+      jobId: string;
+    };
+  };
+  /** Tests a provider and key through the service */
+  "llm.testLlmConnection": {
+    args: {
+      apiKey?: string;
+      provider?: string;
+    };
+    result: ConnectionTestResult;
+  };
+  /** Tests the shown choice and saves it when the test passes */
+  "llm.testModelSettings": {
+    args: {
+      mode: "platform" | "byok";
+      provider?: string | null;
+      model?: string | null;
+      apiKey?: string | null;
+    };
+    result: {
+      ok: boolean;
+      message: string;
+      card: ModelSettingsCard;
+    };
   };
   /** Exports the library as Markdown files into a folder the user chooses (native folder dialog), as a job of kind export whose result is a LibraryExportResult; null when cancelled or without dialogs */
   "media.exportLibraryMarkdown": {
@@ -1935,6 +2109,7 @@ export interface Events {
     total: number;
     message: string;
     error?: unknown;
+    detail?: unknown;
   };
 }
 

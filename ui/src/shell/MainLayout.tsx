@@ -3,10 +3,10 @@ import "./shell.css";
 import { Outlet, useNavigate } from "react-router-dom";
 import { errorText, useNotices } from "../kit";
 import { exportLibrary, exportSummary } from "../media/libraryExport";
+import { NewPageDialog } from "../llm/NewPageDialog";
 import type { ActionEnv, PaletteMode } from "./actions";
-import { ADDRESS } from "./addresses";
+import { entryAddress } from "./addresses";
 import { CommandPalette } from "./CommandPalette";
-import { CreatePagePlaceholder } from "./CreatePagePlaceholder";
 import { ShortcutSheet } from "./ShortcutSheet";
 import { Sidebar } from "./sidebar/Sidebar";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";
@@ -66,11 +66,12 @@ export function MainLayout() {
       )}
       {sheetOpen && <ShortcutSheet onClose={() => setSheetOpen(false)} />}
       {createOpen && (
-        <CreatePagePlaceholder
+        <NewPageDialog
           onClose={() => setCreateOpen(false)}
-          onWriteByHand={() => {
+          onOpenPage={(slug) => {
             setCreateOpen(false);
-            navigate(ADDRESS.newPage);
+            // After the next screen refresh, so the dialog is gone before the page shows.
+            requestAnimationFrame(() => navigate(entryAddress(slug)));
           }}
         />
       )}

@@ -7,6 +7,7 @@ import { StorageLocationCard } from "../fs/StorageLocationCard";
 import { AttachmentStorageCard } from "../media/AttachmentStorageCard";
 import { ExportCard } from "../media/ExportCard";
 import { PageHeader } from "../kit";
+import { ModelSettingsCard } from "../llm/ModelSettingsCard";
 import { AppearanceCard } from "./AppearanceCard";
 import { HelpCard } from "./HelpCard";
 
@@ -23,6 +24,7 @@ export function SettingsScreen() {
       <PageHeader title="设置" subtitle="桌面端偏好、LLM、加密备份" />
       <AccountInfoCard />
       <StorageLocationCard />
+      <ModelSettingsCard />
       <AttachmentStorageCard />
       <ExportCard />
       {settings && (
