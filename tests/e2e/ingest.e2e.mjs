@@ -63,7 +63,7 @@ describe("new page from material", () => {
       // A slow model, so the display can be seen mid-run.
       {
         match: CALL.compile,
-        delay_ms: 2500,
+        delay_ms: 8000,
         content: compileReply({ title: "Rust 所有权入门", types: ["concept", "tutorial"], tags: ["Rust", "所有权"] }),
       },
       { match: CALL.relations, content: '{"relations":[]}' },
