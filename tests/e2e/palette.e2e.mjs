@@ -42,6 +42,8 @@ describe("command palette and shortcuts", () => {
       await page.keyboard.press("Control+k");
       await page.getByRole("dialog", { name: "命令面板" }).waitFor();
       assert.equal(await palette(page).getByRole("combobox").getAttribute("placeholder"), "搜索档案或命令…");
+      // The list renders after the dialog opens.
+      await options(page).nth(2).waitFor();
       assert.deepEqual(await options(page).locator(".palette-title").allTextContents(), ["新建档案", "导出 Markdown 文件夹", "设置"]);
       assert.equal(await options(page).first().getAttribute("aria-selected"), "true");
       assert.deepEqual(await screenshotBothThemes(page, "palette-commands"), []);
