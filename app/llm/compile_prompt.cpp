@@ -1,22 +1,10 @@
 #include "app/llm/compile_prompt.h"
 
 #include "app/llm/reply_schemas.h"
+#include "app/text/join.h"
 #include "app/text/trim.h"
 
 namespace tessaron::llm {
-
-namespace {
-
-std::string joined(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += separator;
-    out += items[i];
-  }
-  return out;
-}
-
-}  // namespace
 
 const std::string& wikiSystemPrompt() {
   static const std::string prompt = R"PROMPT(You are a wiki compiler for a personal knowledge base. Given the user's input (a title + HTML body), produce a JSON object that strictly matches this schema:
@@ -146,9 +134,9 @@ std::string compileUserMessage(const CompileMaterial& material) {
   std::vector<std::string> context;
   if (!material.existingPageId.empty()) context.push_back("Page ID: " + material.existingPageId);
   if (!material.slug.empty()) context.push_back("Slug: " + material.slug);
-  if (!material.prevPageTypes.empty()) context.push_back("Previous page types: " + joined(material.prevPageTypes, ", "));
-  if (!material.prevTags.empty()) context.push_back("Previous tags: " + joined(material.prevTags, ", "));
-  if (!context.empty()) message += "\n\nContext:\n" + joined(context, "\n");
+  if (!material.prevPageTypes.empty()) context.push_back("Previous page types: " + text::join(material.prevPageTypes, ", "));
+  if (!material.prevTags.empty()) context.push_back("Previous tags: " + text::join(material.prevTags, ", "));
+  if (!context.empty()) message += "\n\nContext:\n" + text::join(context, "\n");
   return message;
 }
 

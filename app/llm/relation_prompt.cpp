@@ -1,21 +1,9 @@
 #include "app/llm/relation_prompt.h"
 
+#include "app/text/join.h"
 #include "app/text/utf8.h"
 
 namespace tessaron::llm {
-
-namespace {
-
-std::string joined(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += separator;
-    out += items[i];
-  }
-  return out;
-}
-
-}  // namespace
 
 const std::string& relationSystemPrompt() {
   static const std::string prompt =
@@ -72,8 +60,8 @@ std::string relationUserMessage(const RelationSubject& page, const std::vector<R
 ## 新页面信息
 )PROMPT";
   message += "Title: " + page.title + "\n";
-  message += "PageTypes: " + joined(page.pageTypes, ", ") + "\n";
-  message += "Tags: " + joined(page.tags, ", ") + "\n";
+  message += "PageTypes: " + text::join(page.pageTypes, ", ") + "\n";
+  message += "Tags: " + text::join(page.tags, ", ") + "\n";
   message += "Source URL: " + (page.sourceUrl.empty() ? std::string("(无)") : page.sourceUrl) + "\n\n";
   message += "Key Points:\n";
   if (page.keyPoints.empty()) message += "(无)\n";
@@ -84,7 +72,7 @@ std::string relationUserMessage(const RelationSubject& page, const std::vector<R
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i) list += "\n\n---\n\n";
     const auto& c = candidates[i];
-    list += "[" + std::to_string(i + 1) + "] slug=\"" + c.slug + "\" PageTypes=" + joined(c.pageTypes, ",") + "\n标题:" +
+    list += "[" + std::to_string(i + 1) + "] slug=\"" + c.slug + "\" PageTypes=" + text::join(c.pageTypes, ",") + "\n标题:" +
             c.title + "\n内容摘要:" + text::codePointPrefix(c.preview, 220);
   }
   message += candidates.empty() ? std::string("(无)") : list;
