@@ -3,13 +3,16 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <limits>
 #include <mutex>
 
+#include "app/content/media_serving.h"
 #include "app/core/command_error.h"
 #include "app/core/event_bus.h"
 #include "assets/asset_table.h"
@@ -141,6 +144,45 @@ struct LoopbackServer::Impl {
     res.set_content(std::move(asset->body), asset->contentType);
   }
 
+  // The local-file address of the library's media: token-guarded like the API, and only
+  // what findServedMedia allows. Files are streamed (videos are large and players ask for
+  // ranges; the server answers Range requests from the provider).
+  void media(const httplib::Request& req, httplib::Response& res) {
+    if (!guard(req, res, true)) return;
+    auto found = content::findServedMedia(runtime.context(), req.path);
+    if (!found) {
+      res.status = 404;
+      res.set_content("not found", "text/plain; charset=utf-8");
+      return;
+    }
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Content-Security-Policy", content::kMediaResponsePolicy);
+    res.set_header("Cache-Control", "private, max-age=3600");
+    if (found->diskPath.empty()) {
+      std::string body(found->bytes.begin(), found->bytes.end());
+      res.set_content(std::move(body), found->contentType);
+      return;
+    }
+    auto file = std::make_shared<std::ifstream>(found->diskPath, std::ios::binary);
+    if (!*file) {
+      res.status = 404;
+      res.set_content("not found", "text/plain; charset=utf-8");
+      return;
+    }
+    res.set_content_provider(
+        static_cast<std::size_t>(found->size), found->contentType,
+        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          char buffer[64 * 1024];
+          file->clear();
+          file->seekg(static_cast<std::streamoff>(offset));
+          const std::size_t want = std::min(length, sizeof buffer);
+          file->read(buffer, static_cast<std::streamsize>(want));
+          const auto got = static_cast<std::size_t>(file->gcount());
+          if (got == 0) return false;
+          return sink.write(buffer, got);
+        });
+  }
+
   void invoke(const httplib::Request& req, httplib::Response& res) {
     if (!guard(req, res, true)) return;
     auto body = Json::parse(req.body, nullptr, false);
@@ -227,6 +269,7 @@ LoopbackServer::LoopbackServer(api::Runtime& runtime, ServerOptions options, std
   impl->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   impl->server.Post("/invoke", [impl](const httplib::Request& req, httplib::Response& res) { impl->invoke(req, res); });
   impl->server.Get("/events", [impl](const httplib::Request& req, httplib::Response& res) { impl->events(req, res); });
+  impl->server.Get(R"(/media/.*)", [impl](const httplib::Request& req, httplib::Response& res) { impl->media(req, res); });
   impl->server.Get(R"(/.*)", [impl](const httplib::Request& req, httplib::Response& res) { impl->serveAsset(req, res); });
   impl->subscription = runtime.context().events.subscribe(
       [impl](const std::string& name, const Json& payload) { impl->broadcast(name, payload); });

@@ -1,10 +1,16 @@
 #pragma once
 // The interface's own origin, tessaron://app/, answered from the asset table compiled
-// into the executable. The scheme must be registered before the QApplication exists.
+// into the executable, and its local-file address /media/<name> answered from the active
+// library's media folder (app/content/media_serving.h). The scheme must be registered
+// before the QApplication exists.
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <string>
+
+namespace tessaron::core {
+struct Context;
+}
 
 namespace tessaron::host {
 
@@ -23,11 +29,15 @@ class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
   // `connectExtra`: further sources the page may connect to (the service's origin).
-  explicit AssetSchemeHandler(std::string connectExtra, QObject* parent = nullptr);
+  // `core` answers which library's media the local-file address serves.
+  AssetSchemeHandler(std::string connectExtra, core::Context& core, QObject* parent = nullptr);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
+  void serveMedia(QWebEngineUrlRequestJob* job, const std::string& path);
+
   std::string policy_;
+  core::Context& core_;
 };
 
 }  // namespace tessaron::host

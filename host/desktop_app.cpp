@@ -60,7 +60,7 @@ DesktopApp::DesktopApp(const DesktopOptions& options)
   profile_->setPersistentStoragePath(QString::fromStdString(dataDir_ + "/webview"));
   profile_->setCachePath(QString::fromStdString(dataDir_ + "/webview/cache"));
   const auto connectExtra = options.serviceUrl.toStdString() + " ws://127.0.0.1:1420 ws://localhost:1420";
-  assets_ = std::make_unique<AssetSchemeHandler>(connectExtra);
+  assets_ = std::make_unique<AssetSchemeHandler>(connectExtra, runtime_->context());
   profile_->installUrlSchemeHandler(kAppScheme, assets_.get());
   bridge_ = std::make_unique<Bridge>(*runtime_);
   legal_ = std::make_unique<LegalWindows>(*profile_, *opener);

@@ -5,6 +5,7 @@
 #include "app/fs/host_file_commands.h"
 #include "app/keys/keys_commands.h"
 #include "app/shell/boot_state_commands.h"
+#include "app/shell/home_commands.h"
 #include "app/shell/platform_commands.h"
 #include "app/shell/settings_commands.h"
 #include "app/store/manifest.h"
@@ -32,6 +33,7 @@ CommandTable buildCommandTable() {
   fs::registerHostFileCommands(table);
   keys::registerKeysCommands(table);
   shell::registerBootStateCommands(table);
+  shell::registerHomeCommands(table);
   shell::registerPlatformCommands(table);
   shell::registerSettingsCommands(table);
   store::registerStoreCommands(table);

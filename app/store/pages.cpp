@@ -225,6 +225,12 @@ Json updatePage(core::Context& ctx, const Json& input) {
     auto guard = ctx.locks.lock(library);
     auto old = readPageById(ctx, id);
     if (!old) core::fail("Page not found: " + id);
+    const int current = PageRecordView(*old).version();
+    if (input.contains("expectedVersion") && input["expectedVersion"].is_number_integer() &&
+        input["expectedVersion"].get<std::int64_t>() != current) {
+      throw core::CommandError("VersionConflict", "档案已在别处修改（当前版本 v" + std::to_string(current) + "）", 409,
+                               Json{{"version", current}, {"updatedAt", PageRecordView(*old).updatedAt()}});
+    }
     record = *old;
     PageRecord page(record);
     const std::string oldTitle = PageRecordView(*old).title();
@@ -246,7 +252,7 @@ Json updatePage(core::Context& ctx, const Json& input) {
       page.setTags(input["tags"]);
     }
     page.setUpdatedAt(ctx.clock.nowIso());
-    page.setVersion(PageRecordView(*old).version() + 1);
+    page.setVersion(current + 1);
     writePageFile(ctx, pagesDirOf(library), record);
     try {
       syncManualWikilinkRelations(ctx, record);
