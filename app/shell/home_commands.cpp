@@ -18,7 +18,8 @@ void registerHomeCommands(core::CommandTable& t) {
   t.defineType("HomeCard", object({req("page", named("PageSummary")), req("updatedLabel", string())}));
   t.add({"shell.listHomePages", "The home screen's recent pages (12), of one page type or all, with how long ago each was updated",
          object({opt("pageType", string())}),
-         object({req("total", integer()), req("matched", integer()), req("cards", array(named("HomeCard")))})},
+         object({req("total", integer()), req("matched", integer()), req("livePages", integer()),
+                 req("cards", array(named("HomeCard")))})},
         [](Context& ctx, const Json& a) {
           std::optional<std::string> type;
           if (a.contains("pageType") && a["pageType"].is_string()) type = a["pageType"].get<std::string>();
@@ -29,7 +30,8 @@ void registerHomeCommands(core::CommandTable& t) {
             const std::string updatedAt = store::PageRecordView(page).updatedAt();
             cards.push_back(Json{{"page", std::move(page)}, {"updatedLabel", relativeTimeLabel(updatedAt, now)}});
           }
-          return Json{{"total", listed["total"]}, {"matched", listed["matched"]}, {"cards", std::move(cards)}};
+          return Json{{"total", listed["total"]}, {"matched", listed["matched"]}, {"livePages", listed["livePages"]},
+                      {"cards", std::move(cards)}};
         });
 }
 

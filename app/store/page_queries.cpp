@@ -70,13 +70,15 @@ Json listRecentPages(core::Context& ctx, const std::optional<std::string>& pageT
   auto guard = ctx.locks.lock(library);
   const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
   const auto items = livePagesNewestFirst(ctx, library, snapshot, true);
+  std::size_t live = 0;
+  for (const auto& page : snapshot) live += page->parsed && !page->deleted && page->safeId ? 1 : 0;
   Json pages = Json::array();
   std::size_t matched = 0;
   for (const CachedPage* page : items) {
     if (pageType && !hasType(effectiveTypes(page->light), *pageType)) continue;
     if (matched++ < limit) pages.push_back(summaryOf(*page));
   }
-  return Json{{"total", items.size()}, {"matched", matched}, {"pages", std::move(pages)}};
+  return Json{{"total", items.size()}, {"matched", matched}, {"pages", std::move(pages)}, {"livePages", live}};
 }
 
 Json filterPagesByText(core::Context& ctx, const PageTextFilter& filter) {

@@ -16,7 +16,7 @@ namespace tessaron::store {
 // The pages listPages lists (template group excluded, newest updatedAt first) whose
 // effective types contain `pageType` (all of them without one):
 // {total: all listed pages, matched: how many match, pages: the first `limit` matches as
-// PageSummary}.
+// PageSummary, livePages: all live pages, the template group's included}.
 Json listRecentPages(core::Context& ctx, const std::optional<std::string>& pageType, std::size_t limit);
 
 struct PageTextFilter {

@@ -43,6 +43,7 @@ TEST(PageQueries, RecentPagesByEffectiveTypeWithoutTemplates) {
 
   const Json all = listRecentPages(f.ctx(), std::nullopt, 12);
   EXPECT_EQ(all["total"], 3);
+  EXPECT_EQ(all["livePages"], 4) << "the template is a live page, just not listed";
   EXPECT_EQ(all["matched"], 3);
   EXPECT_EQ(ids(all["pages"]), (std::vector<std::string>{"c", "n", "q"}));
 

@@ -95,7 +95,10 @@ void addPageCommands(core::CommandTable& t) {
   t.add({"store.uniqueSlug", "A slug for the title not taken by another live page", object({req("title", string()), opt("ignoreId", string()), opt("libraryPath", libraryPath())}), string()}, [](Context& ctx, const Json& a) {
     return Json(uniqueSlug(ctx, core::requireString(a, "title"), libraryArg(ctx, a), optText(a, "ignoreId")));
   });
-  t.add({"store.createPage", "Creates a live page from material and a compile reply", object({req("id", string()), opt("title", string()), opt("html", string()), opt("delta", named("Delta")), opt("llmResponse", any()), opt("groupId", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return createPage(ctx, a); });
+  t.add({"store.createPage", "Creates a live page from material and a compile reply", object({req("id", string()), opt("title", string()), opt("html", string()), opt("delta", named("Delta")), opt("llmResponse", any()), opt("groupId", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) {
+    // The file leaves out empty optional lists; callers get the record as every read gives it.
+    return migratePageFileIfNeeded(createPage(ctx, a), ctx.clock.nowIso());
+  });
   t.add({"store.readPageById", "A live page by id, or null", object({req("id", string())}), nullable(named("PageRecord"))}, [](Context& ctx, const Json& a) { return orNull(readPageById(ctx, core::requireString(a, "id"))); });
   t.add({"store.readPageBySlug", "A live page by slug, or null", object({req("slug", string())}), nullable(named("PageRecord"))}, [](Context& ctx, const Json& a) { return orNull(readPageBySlug(ctx, core::requireString(a, "slug"))); });
   t.add({"store.findPageBySlug", "The listed summary with that slug, or null", object({req("slug", string())}), nullable(named("PageSummary"))}, [](Context& ctx, const Json& a) { return orNull(findPageBySlug(ctx, core::requireString(a, "slug"))); });
@@ -137,7 +140,7 @@ Shape pageListPart() {
 }
 
 void addPageQueryCommands(core::CommandTable& t) {
-  t.add({"store.listRecentPages", "The newest listed pages, of one page type or all: {total, matched, pages (the first `limit`, default 12)}", object({opt("pageType", string()), opt("limit", integer())}), pageListPart()}, [](Context& ctx, const Json& a) {
+  t.add({"store.listRecentPages", "The newest listed pages, of one page type or all: {total, matched, pages (the first `limit`, default 12), livePages (templates included)}", object({opt("pageType", string()), opt("limit", integer())}), object({req("total", integer()), req("matched", integer()), req("pages", array(named("PageSummary"))), req("livePages", integer())})}, [](Context& ctx, const Json& a) {
     return listRecentPages(ctx, optText(a, "pageType"), limitArg(a, 12));
   });
   t.add({"store.filterPagesByText", "Listed pages whose title or slug (or, with matchTags, a tag) contains the query", object({opt("query", string()), opt("excludeId", string()), opt("matchTags", boolean()), opt("limit", integer())}), pageListPart()}, [](Context& ctx, const Json& a) {
@@ -161,7 +164,8 @@ void addPageQueryCommands(core::CommandTable& t) {
     return readPageView(ctx, core::requireString(a, "slug"));
   });
   t.add({"store.createPageForLink", "Creates the missing page a link names and relates the linking page to it", object({req("fromPageId", string()), req("name", string()), opt("linkTarget", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) {
-    return createPageForLink(ctx, core::requireString(a, "fromPageId"), core::requireString(a, "name"), optText(a, "linkTarget"));
+    return migratePageFileIfNeeded(createPageForLink(ctx, core::requireString(a, "fromPageId"), core::requireString(a, "name"), optText(a, "linkTarget")),
+                                   ctx.clock.nowIso());
   });
 }
 

@@ -48,7 +48,7 @@ void defineStoreTypes(CommandTable& t) {
   t.defineType("PageHeaderRecord", openObject(pageRecordFields(false)));
   t.defineType("PageSummary", object({req("id", text()), req("slug", text()), req("title", text()),
                                       req("pageTypes", array(stored())), req("tags", array(stored())),
-                                      req("preview", text()), req("summary", stored()), req("groupId", stored()),
+                                      req("preview", text()), opt("summary", stored()), req("groupId", stored()),
                                       req("sourceUrl", stored()), req("createdAt", stored()),
                                       req("updatedAt", stored()), req("version", stored())}));
   t.defineType("GraphPage", object({req("id", text()), req("slug", stored()), req("title", stored()),

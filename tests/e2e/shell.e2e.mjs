@@ -30,7 +30,7 @@ describe("browser-mode shell", () => {
     assert.equal(await page.title(), "Tessaron · 桌面版");
     // With a library named on the command line the app is ready: the main layout shows.
     await page.getByRole("complementary", { name: "侧栏" }).waitFor();
-    await page.getByRole("heading", { name: "首页" }).waitFor();
+    await page.getByRole("heading", { name: "最近档案" }).waitFor();
 
     // A round trip through /invoke from inside the page (cookie-authenticated).
     const result = await page.evaluate(async () => {
@@ -67,7 +67,7 @@ describe("browser-mode shell", () => {
     await page.evaluate(() => localStorage.setItem("tessaron.theme", "dark"));
     await page.reload();
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
-    await page.getByRole("heading", { name: "首页" }).waitFor();
+    await page.getByRole("heading", { name: "最近档案" }).waitFor();
     await page.screenshot({ path: join(screenshotDir, "shell-dark.png") });
     // "system" follows the system preference.
     await page.evaluate(() => localStorage.setItem("tessaron.theme", "system"));

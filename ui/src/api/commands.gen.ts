@@ -172,7 +172,7 @@ export interface PageSummary {
   pageTypes: unknown[];
   tags: unknown[];
   preview: string;
-  summary: unknown;
+  summary?: unknown;
   groupId: unknown;
   sourceUrl: unknown;
   createdAt: unknown;
@@ -1017,6 +1017,7 @@ export interface Commands {
     result: {
       total: number;
       matched: number;
+      livePages: number;
       cards: HomeCard[];
     };
   };
@@ -1302,7 +1303,7 @@ export interface Commands {
     args: Record<string, never>;
     result: PageSummary[];
   };
-  /** The newest listed pages, of one page type or all: {total, matched, pages (the first `limit`, default 12)} */
+  /** The newest listed pages, of one page type or all: {total, matched, pages (the first `limit`, default 12), livePages (templates included)} */
   "store.listRecentPages": {
     args: {
       pageType?: string;
@@ -1312,6 +1313,7 @@ export interface Commands {
       total: number;
       matched: number;
       pages: PageSummary[];
+      livePages: number;
     };
   };
   /** Pages in the recycle bin, most recently deleted first */

@@ -10,3 +10,8 @@ export { Dialog, type DialogProps } from "./Dialog";
 export { NOTICE_LIFETIME_MS, NoticeProvider, useNotices, type Notice, type NoticeKind } from "./Notices";
 export { Badge, Card, PageHeader } from "./Card";
 export { errorName, errorText } from "./errors";
+export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { EmptyState } from "./EmptyState";
+export { Pill, type PillTone } from "./Pill";
+export { Segmented, type SegmentedOption } from "./Segmented";
+export { StepProgress, type ProgressStep } from "./StepProgress";

@@ -1,19 +1,12 @@
 import { useEffect, useState } from "react";
-import { Navigate, Route, Routes, useParams } from "react-router-dom";
+import { Navigate, Route, Routes } from "react-router-dom";
 import { invoke, type BootState } from "../api/commands";
 import { MainLayout } from "./MainLayout";
 import { Placeholder } from "./Placeholder";
 import { LoginPlaceholder } from "../account/LoginPlaceholder";
-
-function EntryScreen() {
-  const { slug = "" } = useParams();
-  return <Placeholder title={`档案：${slug}`} address="/entry/:slug" />;
-}
-
-function EditScreen() {
-  const { id = "" } = useParams();
-  return <Placeholder title={`编辑档案：${id}`} address="/edit/:id" />;
-}
+import { HomeScreen } from "./HomeScreen";
+import { EditorScreen } from "./EditorScreen";
+import { EntryView } from "../llm/EntryView";
 
 function LoginRoutes() {
   return (
@@ -43,11 +36,11 @@ function ReadyRoutes() {
       <Route path="/setup-recovery-key" element={<Placeholder title="设置恢复密钥" address="/setup-recovery-key" />} />
       <Route path="/restore" element={<Placeholder title="从云端恢复" address="/restore" />} />
       <Route element={<MainLayout />}>
-        <Route path="/" element={<Placeholder title="首页" address="/" />} />
+        <Route path="/" element={<HomeScreen />} />
         <Route path="/recycle-bin" element={<Placeholder title="回收站" address="/recycle-bin" />} />
-        <Route path="/entry/:slug" element={<EntryScreen />} />
-        <Route path="/edit/:id" element={<EditScreen />} />
-        <Route path="/new" element={<Placeholder title="新建档案" address="/new" />} />
+        <Route path="/entry/:slug" element={<EntryView />} />
+        <Route path="/edit/:id" element={<EditorScreen />} />
+        <Route path="/new" element={<EditorScreen />} />
         <Route path="/settings" element={<Placeholder title="设置" address="/settings" />} />
         <Route path="/ask" element={<Placeholder title="问答" address="/ask" />} />
         <Route path="/graph" element={<Placeholder title="知识图谱" address="/graph" />} />
