@@ -70,11 +70,24 @@ export async function startServer({ library = true, serviceUrl } = {}) {
   const child = spawn(BIN, args, { stdio: ["ignore", "pipe", "inherit"] });
   const url = await firstLine(child, "tessaron serve");
   const parsed = new URL(url);
+  const token = parsed.searchParams.get("token");
   return {
     url,
     origin: parsed.origin,
-    token: parsed.searchParams.get("token"),
+    token,
     dataDir,
+    libraryDir: join(dataDir, "library"),
+    // Runs a command of the core the way the page does (for setting up a test's data).
+    async invoke(command, args = {}) {
+      const res = await fetch(parsed.origin + "/invoke", {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Tessaron-Token": token },
+        body: JSON.stringify({ command, args }),
+      });
+      const body = await res.json();
+      if (body.error) throw new Error(`${command}: ${body.error.message}`);
+      return body.result;
+    },
     async stop() {
       await stopChild(child);
       rmSync(dataDir, { recursive: true, force: true });

@@ -95,6 +95,8 @@ function PageEditor({ id }: { id: string | null }) {
   const create = async (delta: unknown, trimmed: string) => {
     const newId = await invoke("store.generateUuid");
     const created = await invoke("store.createPage", { id: newId, title: trimmed, delta: delta as { ops: unknown[] }, llmResponse: { tags, pageTypes: ["note"] } });
+    // Page links written by hand become relations, as on every later save.
+    await invoke("store.syncManualWikilinkRelations", { page: created }).catch((e: unknown) => console.warn("[EntryEditor] link relations not stored:", e));
     leaveTo(asText(created.slug));
   };
 
@@ -228,7 +230,7 @@ function PageEditor({ id }: { id: string | null }) {
           onCancel={() => setConflictVersion(null)}
         />
       )}
-      <UnsavedChangesGuard dirty={dirty} />
+      <UnsavedChangesGuard dirty={dirty} isDirty={() => dirtyRef.current} />
     </div>
   );
 }

@@ -4,9 +4,10 @@ import { Button, Dialog } from "../kit";
 
 // Asks before leaving a screen with unsaved changes: inside the application (any link,
 // the back button) with a dialog, and when the window is closed or reloaded with the
-// browser's own question.
-export function UnsavedChangesGuard({ dirty }: { dirty: boolean }) {
-  const blocker = useBlocker(({ currentLocation, nextLocation }) => dirty && currentLocation.pathname !== nextLocation.pathname);
+// browser's own question. `isDirty` is asked at the moment of leaving (a screen that has
+// just saved leaves in the same breath, before it renders again).
+export function UnsavedChangesGuard({ dirty, isDirty }: { dirty: boolean; isDirty: () => boolean }) {
+  const blocker = useBlocker(({ currentLocation, nextLocation }) => isDirty() && currentLocation.pathname !== nextLocation.pathname);
   useEffect(() => {
     if (!dirty) return undefined;
     const onUnload = (e: BeforeUnloadEvent) => {

@@ -3,12 +3,14 @@ import type Quill from "quill/core";
 
 type Formats = Record<string, unknown>;
 
-function ToolButton({ label, pressed, onClick, children, wide }: { label: string; pressed?: boolean; onClick: () => void; children: ReactNode; wide?: boolean }) {
+// `glyph`: the short text the button shows instead of its label ("H1"); it is part of
+// the accessible name, so that what a speech-input user reads off the button works.
+function ToolButton({ label, glyph, pressed, onClick, children, wide }: { label: string; glyph?: string; pressed?: boolean; onClick: () => void; children: ReactNode; wide?: boolean }) {
   return (
     <button
       type="button"
       className={wide ? "editor-tool wide" : "editor-tool"}
-      aria-label={label}
+      aria-label={glyph ? `${label} ${glyph}` : label}
       title={label}
       aria-pressed={pressed}
       // Keep the editor's selection: the button acts on it.
@@ -66,10 +68,10 @@ export function EditorToolbar({ quill, onLink, fullScreen, onToggleFullScreen }:
 
   return (
     <div className="editor-toolbar" role="toolbar" aria-label="格式">
-      <ToolButton label="一级标题" pressed={formats.header === 1} onClick={() => heading(formats.header === 1 ? false : 1)}>
+      <ToolButton label="一级标题" glyph="H1" pressed={formats.header === 1} onClick={() => heading(formats.header === 1 ? false : 1)}>
         H1
       </ToolButton>
-      <ToolButton label="二级标题" pressed={formats.header === 2} onClick={() => heading(formats.header === 2 ? false : 2)}>
+      <ToolButton label="二级标题" glyph="H2" pressed={formats.header === 2} onClick={() => heading(formats.header === 2 ? false : 2)}>
         H2
       </ToolButton>
       <ToolButton label="正文" pressed={!formats.header} onClick={() => heading(false)} wide>
@@ -86,7 +88,7 @@ export function EditorToolbar({ quill, onLink, fullScreen, onToggleFullScreen }:
         <u>U</u>
       </ToolButton>
       <span className="editor-tool-gap" />
-      <ToolButton label="有序列表" pressed={formats.list === "ordered"} onClick={() => toggle("list", "ordered")}>
+      <ToolButton label="有序列表" glyph="1." pressed={formats.list === "ordered"} onClick={() => toggle("list", "ordered")}>
         1.
       </ToolButton>
       <ToolButton label="无序列表" pressed={formats.list === "bullet"} onClick={() => toggle("list", "bullet")}>

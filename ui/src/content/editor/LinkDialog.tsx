@@ -33,7 +33,10 @@ export function LinkDialog({ quill, onClose }: { quill: Quill; onClose: () => vo
   const selection = useMemo<Selection>(() => {
     const range = quill.getSelection(true) ?? { index: Math.max(0, quill.getLength() - 1), length: 0 };
     const link = quill.getFormat(range).link;
-    return { index: range.index, length: range.length, link: typeof link === "string" ? link : null };
+    // A selection of nothing but line ends or spaces has no words to carry the link: the
+    // link is then inserted with its own text.
+    const length = quill.getText(range.index, range.length).trim() ? range.length : 0;
+    return { index: range.index, length, link: typeof link === "string" ? link : null };
   }, [quill]);
   const headings = useMemo(() => headingsOf(quill), [quill]);
   const [url, setUrl] = useState(selection.link && !selection.link.startsWith("anchor://") ? selection.link : "");

@@ -54,6 +54,8 @@ class LibraryImage extends Parchment.EmbedBlot {
 
   static create(value: unknown): Node {
     const node = super.create(value) as HTMLImageElement;
+    // What the picture shows is the writer's to describe in the text around it.
+    node.setAttribute("alt", "");
     if (typeof value === "string") {
       const src = editorImageSource(value);
       if (src) node.setAttribute("src", src);
