@@ -62,6 +62,9 @@ int runServe(const tessaron::api::RuntimeOptions& options, int port, const std::
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
     tessaron::api::Runtime runtime(options);
+    // Read the library's page files while the browser loads the interface, so that its
+    // first screen finds them parsed (the result is not needed, only the warm cache).
+    (void)runtime.submit("store.listPages", tessaron::Json::object());
     const auto token = tessaron::cli::newLaunchToken();
     tessaron::cli::LoopbackServer server(runtime, {port, serviceUrl}, token);
     const int bound = server.bind();

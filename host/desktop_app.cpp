@@ -54,6 +54,9 @@ DesktopApp::DesktopApp(const DesktopOptions& options)
   ro.credentials = credentials;
   ro.platform = platform_.get();
   runtime_ = std::make_unique<api::Runtime>(ro);
+  // Read the library's page files while the window loads the interface, so that its first
+  // screen finds them parsed (the result is not needed, only the warm cache).
+  (void)runtime_->submit("store.listPages", Json::object());
 
   // The web view's own storage (the interface's local storage) lives in the data folder.
   profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("tessaron"));

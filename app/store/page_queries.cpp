@@ -1,6 +1,7 @@
 #include "app/store/page_queries.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "app/content/link_ranking.h"
@@ -63,6 +64,18 @@ content::PageRef refOf(const CachedPage& page) {
   return ref;
 }
 
+// The [[ picker's candidates, prepared once per state of the pages folder: the picker
+// asks on every keystroke, and lower-casing ten thousand titles each time would be most
+// of the answer's time.
+struct LinkCandidateCache {
+  std::mutex mutex;
+  std::string library;
+  const void* identity = nullptr;
+  FolderSnapshot snapshot;                 // keeps `pages` alive
+  std::vector<const CachedPage*> pages;    // live pages, newest first
+  std::vector<content::LinkCandidate> candidates;  // same order
+};
+
 }  // namespace
 
 Json listRecentPages(core::Context& ctx, const std::optional<std::string>& pageType, std::size_t limit) {
@@ -102,15 +115,25 @@ Json filterPagesByText(core::Context& ctx, const PageTextFilter& filter) {
 Json rankLibraryPagesForLink(core::Context& ctx, const std::string& query, const std::optional<std::string>& excludeId,
                              std::size_t limit) {
   const std::string library = libraryOf(ctx);
-  auto guard = ctx.locks.lock(library);
-  const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
-  const auto items = livePagesNewestFirst(ctx, library, snapshot, false);
-  std::vector<content::PageRef> refs;
-  refs.reserve(items.size());
-  for (const CachedPage* page : items) refs.push_back(refOf(*page));
+  FolderSnapshot snapshot;
+  {
+    auto guard = ctx.locks.lock(library);
+    snapshot = scanFolder(ctx, pagesDirOf(library));
+  }
+  auto& cache = ctx.state->get<LinkCandidateCache>();
+  std::lock_guard lock(cache.mutex);
+  if (cache.library != library || cache.identity != snapshot.identity()) {
+    cache.pages = livePagesNewestFirst(ctx, library, snapshot, false);
+    cache.candidates.clear();
+    cache.candidates.reserve(cache.pages.size());
+    for (const CachedPage* page : cache.pages) cache.candidates.push_back(content::prepareLinkCandidate(refOf(*page)));
+    cache.snapshot = snapshot;
+    cache.identity = snapshot.identity();
+    cache.library = library;
+  }
   Json out = Json::array();
-  for (const auto& ranked : content::rankPagesForLink(query, refs, excludeId.value_or(std::string()), limit))
-    out.push_back(summaryOf(*items[ranked.index]));
+  for (const auto& ranked : content::rankLinkCandidates(query, cache.candidates, excludeId.value_or(std::string()), limit))
+    out.push_back(summaryOf(*cache.pages[ranked.index]));
   return out;
 }
 

@@ -110,6 +110,10 @@ TEST(PageQueries, LinkPickerRanksAllLivePagesButTheEditedOne) {
   EXPECT_EQ(ids(rankLibraryPagesForLink(f.ctx(), "graph", std::string("edited"), 2)), (std::vector<std::string>{"exact", "tagged"}));
   EXPECT_EQ(rankLibraryPagesForLink(f.ctx(), "", std::nullopt, 100).size(), 5u) << "a blank query offers every page";
   EXPECT_TRUE(rankLibraryPagesForLink(f.ctx(), "zzz", std::nullopt, 8).empty());
+  // The prepared candidates follow the library: a renamed page is found by its new title.
+  updatePage(f.ctx(), Json{{"id", "long"}, {"title", "Zzz topic"}});
+  EXPECT_EQ(ids(rankLibraryPagesForLink(f.ctx(), "zzz", std::nullopt, 8)), (std::vector<std::string>{"long"}));
+  EXPECT_TRUE(rankLibraryPagesForLink(f.ctx(), "graph theory", std::nullopt, 8).empty());
 }
 
 TEST(PageQueries, WhereAPageLinkLeads) {

@@ -16,14 +16,15 @@
 namespace tessaron::store {
 namespace {
 
-Json viewOf(const char* state, const Json& record, Json group) {
-  Json light = record;
-  const std::string html = content::renderDelta(PageRecordView(record).contentDelta());
-  PageRecord(light).removeContent();
+// Takes the record: a long body is rendered and dropped, never copied.
+Json viewOf(const char* state, Json record, Json group) {
+  std::string html = content::renderDelta(PageRecordView(record).contentDelta());
+  PageRecord(record).removeContent();
+  Json types = effectiveTypes(record);
   return Json{{"state", state},
-              {"page", std::move(light)},
-              {"bodyHtml", html},
-              {"effectiveTypes", effectiveTypes(record)},
+              {"page", std::move(record)},
+              {"bodyHtml", std::move(html)},
+              {"effectiveTypes", std::move(types)},
               {"group", std::move(group)}};
 }
 
@@ -62,10 +63,10 @@ std::optional<Json> retargetLinks(const Json& doc, const std::string& from, cons
 Json readPageView(core::Context& ctx, const std::string& slug) {
   if (auto page = readPageBySlug(ctx, slug)) {
     Json group = groupOf(ctx, *page);
-    return viewOf("live", *page, std::move(group));
+    return viewOf("live", std::move(*page), std::move(group));
   }
   if (auto trashed = readTrashPageBySlug(ctx, slug)) {
-    if (!PageRecordView(*trashed).mergedInto().empty()) return viewOf("merged-away", *trashed, nullptr);
+    if (!PageRecordView(*trashed).mergedInto().empty()) return viewOf("merged-away", std::move(*trashed), nullptr);
   }
   return Json{{"state", "missing"}};
 }

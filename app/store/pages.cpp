@@ -167,10 +167,28 @@ Json listPages(core::Context& ctx) {
 }
 
 std::optional<Json> findPageBySlug(core::Context& ctx, const std::string& slug) {
-  const Json pages = listPages(ctx);
-  for (const auto& s : pages)
-    if (PageRecordView(s).slug() == slug) return s;
-  return std::nullopt;
+  // The first page with that slug in listPages' order: the most recently updated one, the
+  // earlier listed among equal times (listPages sorts stably). Found without building the
+  // summaries of every page.
+  const std::string library = libraryOf(ctx);
+  auto guard = ctx.locks.lock(library);
+  const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
+  const std::size_t slugHash = std::hash<std::string>{}(slug);
+  std::optional<std::string> templateGroup;
+  bool templateKnown = false;
+  const CachedPage* found = nullptr;
+  for (const auto& page : pages) {
+    if (!page->parsed || page->deleted || !page->safeId || page->slugHash != slugHash || page->slug != slug) continue;
+    if (!PageRecordView(page->light).slugIsText()) continue;
+    if (!templateKnown) {
+      templateGroup = findTemplateGroupId(ctx, library);
+      templateKnown = true;
+    }
+    if (templateGroup && PageRecordView(page->light).groupId() == templateGroup) continue;
+    if (!found || page->updatedAt > found->updatedAt) found = page.get();
+  }
+  if (!found) return std::nullopt;
+  return buildPageSummary(found->light, found->summaryPreview);
 }
 
 std::optional<Json> readPageBySlug(core::Context& ctx, const std::string& slug) {

@@ -180,6 +180,46 @@ describe("page editor", () => {
     await page.close();
   });
 
+  // Typing is taken in from the changed text alone; what is saved must still be exactly what
+  // the editor showed, inside formatted runs, next to links and with characters outside
+  // the basic plane.
+  test("what is typed into formatted text saves as shown", async () => {
+    const note = await makePage(server, {
+      title: "格式里打字",
+      delta: {
+        ops: [
+          { insert: "粗体", attributes: { bold: true } },
+          { insert: " 普通 " },
+          { insert: "链接", attributes: { link: "https://example.com/", italic: true } },
+          { insert: " 尾\n" },
+          { insert: "第二行\n", attributes: { header: 2 } },
+        ],
+      },
+    });
+    const { page, editor } = await openEditor(note.id);
+    await editor.body().click();
+    // A character outside the basic plane re-reads the whole document: it comes first, so
+    // that what follows is only ever taken in from the changed text.
+    await page.keyboard.press("Control+Home");
+    await page.keyboard.press("End");
+    await page.keyboard.type("巴😀 end");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.type("插");
+    await page.keyboard.press("Home");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.type("中间 mid");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.type("标题字");
+    for (const text of ["粗中间 mid体", "尾巴😀 e插nd", "标题字"]) await editor.body().getByText(text, { exact: false }).first().waitFor();
+    const shown = await editor.body().innerHTML();
+    await editor.save();
+    await page.waitForURL(/\/entry\//);
+    await editor.gotoEdit(note.id);
+    assert.equal(await editor.body().innerHTML(), shown);
+    await page.close();
+  });
+
   test("a save after another window saved asks, and keeps both texts when told to", async () => {
     const shared = await makePage(server, { title: "两个窗口", delta: paragraphs("原文") });
     const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });

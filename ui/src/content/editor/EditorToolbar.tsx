@@ -1,5 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import type Quill from "quill/core";
+import type { Range } from "quill/core/selection";
+import { currentSelection } from "./editorSelection";
 
 type Formats = Record<string, unknown>;
 
@@ -26,14 +28,35 @@ function ToolButton({ label, glyph, pressed, onClick, children, wide }: { label:
 // formats and full-screen writing. Acts on the editor's current selection.
 export function EditorToolbar({ quill, onLink, fullScreen, onToggleFullScreen }: { quill: Quill | null; onLink: () => void; fullScreen: boolean; onToggleFullScreen: () => void }) {
   const [formats, setFormats] = useState<Formats>({});
+  const [focused, setFocused] = useState(false);
   useEffect(() => {
     if (!quill) return undefined;
+    // The buttons follow the selection once per frame, and re-render only when what they
+    // show changed: while the editor has focus, every render of the page makes React
+    // measure the selection inside it, which on a long page costs more than a keystroke.
+    let shownFormats = "{}";
+    let shownFocus = false;
+    let range: Range | null = null;
+    let frame = 0;
+    const follow = () => {
+      frame = 0;
+      if ((range !== null) !== shownFocus) {
+        shownFocus = range !== null;
+        setFocused(shownFocus);
+      }
+      const next = range ? quill.getFormat(range) : {};
+      const key = JSON.stringify(next);
+      if (key === shownFormats) return;
+      shownFormats = key;
+      setFormats(next);
+    };
     const update = () => {
-      const range = quill.getSelection();
-      setFormats(range ? quill.getFormat(range) : {});
+      range = currentSelection(quill);
+      if (!frame) frame = requestAnimationFrame(follow);
     };
     quill.on("editor-change", update);
     return () => {
+      cancelAnimationFrame(frame);
       quill.off("editor-change", update);
     };
   }, [quill]);
@@ -74,7 +97,7 @@ export function EditorToolbar({ quill, onLink, fullScreen, onToggleFullScreen }:
       <ToolButton label="二级标题" glyph="H2" pressed={formats.header === 2} onClick={() => heading(formats.header === 2 ? false : 2)}>
         H2
       </ToolButton>
-      <ToolButton label="正文" pressed={!formats.header} onClick={() => heading(false)} wide>
+      <ToolButton label="正文" pressed={focused && !formats.header} onClick={() => heading(false)} wide>
         正文
       </ToolButton>
       <span className="editor-tool-gap" />

@@ -3,6 +3,7 @@ import type Quill from "quill/core";
 import { Delta } from "quill/core";
 import { invoke, type PageSummary } from "../../api/commands";
 import { errorText } from "../../kit";
+import { currentSelection } from "./editorSelection";
 import { findLinkTrigger, type LinkTrigger } from "./linkTrigger";
 
 const WIKILINK_PREFIX = "wikilink://";
@@ -12,6 +13,7 @@ interface PickerState {
   top: number;
   left: number;
   pages: PageSummary[] | null; // null while the core ranks
+  pagesQuery: string | null; // the query `pages` answer (the previous one while ranking)
   selected: number;
   creating: boolean;
   error: string | null;
@@ -31,7 +33,7 @@ export function useLinkPicker(quill: Quill | null, wrapper: HTMLElement | null, 
 
   const close = useCallback(() => {
     request.current++;
-    setState(null);
+    if (stateRef.current !== null) setState(null);
   }, []);
 
   const show = useCallback(
@@ -45,10 +47,13 @@ export function useLinkPicker(quill: Quill | null, wrapper: HTMLElement | null, 
       const same = stateRef.current && stateRef.current.trigger.index === trigger.index && stateRef.current.trigger.query === trigger.query;
       if (same) return;
       const mine = ++request.current;
-      setState((s) => ({ trigger, top, left, pages: s?.trigger.index === trigger.index ? s.pages : null, selected: 0, creating: false, error: null }));
+      setState((s) => {
+        const kept = s?.trigger.index === trigger.index;
+        return { trigger, top, left, pages: kept ? s.pages : null, pagesQuery: kept ? s.pagesQuery : null, selected: 0, creating: false, error: null };
+      });
       invoke("store.rankLibraryPagesForLink", { query: trigger.query, excludeId, limit: 8 }).then(
-        (pages) => mine === request.current && setState((s) => (s ? { ...s, pages, selected: 0 } : s)),
-        () => mine === request.current && setState((s) => (s ? { ...s, pages: [] } : s)),
+        (pages) => mine === request.current && setState((s) => (s ? { ...s, pages, pagesQuery: trigger.query, selected: 0 } : s)),
+        () => mine === request.current && setState((s) => (s ? { ...s, pages: [], pagesQuery: trigger.query } : s)),
       );
     },
     [quill, wrapper, excludeId],
@@ -107,7 +112,7 @@ export function useLinkPicker(quill: Quill | null, wrapper: HTMLElement | null, 
       if (name === "text-change") {
         if (args[2] !== "user") return;
         dismissed.current = null;
-        const range = quill.getSelection();
+        const range = currentSelection(quill);
         const hit = range && range.length === 0 ? findLinkTrigger(quill, range.index) : null;
         if (hit) show(hit);
         else close();
@@ -194,7 +199,7 @@ export function LinkPickerPopup({ picker, quill }: { picker: ReturnType<typeof u
   const pages = s.pages ?? [];
   const query = s.trigger.query.trim();
   return (
-    <div className="link-picker" style={{ top: s.top, left: s.left }} data-testid="link-picker">
+    <div className="link-picker" style={{ top: s.top, left: s.left }} data-testid="link-picker" data-answered-query={s.pagesQuery ?? undefined}>
       <ul id={id} role="listbox" aria-label="链接到档案">
         {pages.map((p, i) => (
           <li

@@ -9,6 +9,8 @@ import { ImageResizer } from "./imageResize";
 import { LinkDialog } from "./LinkDialog";
 import { LinkPickerPopup, useLinkPicker } from "./LinkPicker";
 import { filterPastedOps, installClipboardFilter, type Op } from "./pasteFilter";
+import { installTypingFastPath } from "./typingFastPath";
+import { trackSelection } from "./editorSelection";
 import "./editor.css";
 
 export interface RichEditorHandle {
@@ -65,6 +67,8 @@ export function RichEditor({ initial, excludeId, placeholder, label, onUserChang
       placeholder,
       modules: { uploader: false, keyboard: { bindings: { tab: false } } },
     });
+    const untrackSelection = trackSelection(q);
+    installTypingFastPath(q);
     q.root.setAttribute("aria-label", label);
     q.root.setAttribute("aria-multiline", "true");
     q.root.setAttribute("role", "textbox");
@@ -83,6 +87,7 @@ export function RichEditor({ initial, excludeId, placeholder, label, onUserChang
     return () => {
       resizer.destroy();
       removeClipboard();
+      untrackSelection();
       q.off("text-change", onText);
       setQuill(null);
       host.innerHTML = "";

@@ -2,6 +2,7 @@
 // at it, or the cursor right before or after it), four corner handles sit over the
 // visible part of the image; dragging one sets the image's width and height.
 import Quill from "quill/core";
+import { currentSelection } from "./editorSelection";
 
 const MIN_WIDTH = 50;
 const CORNERS = ["nw", "ne", "sw", "se"] as const;
@@ -70,7 +71,7 @@ export class ImageResizer {
   }
 
   private imageAt(index: number): HTMLImageElement | null {
-    if (index < 0 || index >= this.quill.getLength()) return null;
+    if (index < 0) return null;
     const op = this.quill.getContents(index, 1).ops[0];
     if (!op || typeof op.insert !== "object" || op.insert === null || !("image" in op.insert)) return null;
     const [leaf] = this.quill.getLeaf(index + 1);
@@ -79,7 +80,7 @@ export class ImageResizer {
   }
 
   private follow(): void {
-    const range = this.quill.getSelection();
+    const range = currentSelection(this.quill);
     let target: Target | null = null;
     if (range) {
       const candidates = range.length > 0 ? [range.index] : [range.index, range.index - 1];
