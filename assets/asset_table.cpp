@@ -94,6 +94,17 @@ std::optional<Asset> findAsset(std::string_view urlPath) {
 
 std::size_t assetCount() { return kAssetCount; }
 
+bool isInterfaceAddress(std::string_view path) {
+  static constexpr std::string_view exact[] = {"/login", "/register", "/setup-recovery-key", "/restore", "/recycle-bin",
+                                                "/new", "/settings", "/ask", "/graph", "/diary"};
+  for (auto e : exact)
+    if (path == e) return true;
+  for (std::string_view prefix : {std::string_view("/entry/"), std::string_view("/edit/")})
+    if (path.starts_with(prefix) && path.size() > prefix.size() && path.find('/', prefix.size()) == std::string_view::npos)
+      return true;
+  return false;
+}
+
 std::string contentSecurityPolicy(const std::string& connectExtra) {
   static const std::string hashes = [] {
     if (sodium_init() < 0) return std::string();
@@ -106,6 +117,15 @@ std::string contentSecurityPolicy(const std::string& connectExtra) {
   if (!connectExtra.empty()) policy += " " + connectExtra;
   policy += "; object-src 'none'; base-uri 'none'";
   return policy;
+}
+
+std::string withThemeMode(const std::string& html, const std::string& mode) {
+  if (mode != "light" && mode != "dark" && mode != "system") return html;
+  const auto at = html.find("<html");
+  if (at == std::string::npos) return html;
+  std::string out = html;
+  out.insert(at + 5, " data-theme=\"" + mode + "\"");
+  return out;
 }
 
 }  // namespace tessaron::assets

@@ -15,6 +15,8 @@
 #include "app/content/media_serving.h"
 #include "app/core/command_error.h"
 #include "app/core/event_bus.h"
+#include "app/fs/key_value_store.h"
+#include "app/shell/settings.h"
 #include "assets/asset_table.h"
 
 namespace tessaron::cli {
@@ -42,19 +44,6 @@ std::string cookieValue(const httplib::Request& req, const std::string& name) {
     pos = end + 1;
   }
   return {};
-}
-
-// Addresses of the interface's screens: a reload or a pasted link on one of them gets the
-// page shell, which routes on the client. Every other unknown path stays a 404.
-bool isInterfaceAddress(const std::string& path) {
-  static const char* exact[] = {"/login", "/register", "/setup-recovery-key", "/restore", "/recycle-bin",
-                                "/new", "/settings", "/ask", "/graph", "/diary"};
-  for (const char* e : exact)
-    if (path == e) return true;
-  for (const char* prefix : {"/entry/", "/edit/"})
-    if (path.rfind(prefix, 0) == 0 && path.size() > std::strlen(prefix) && path.find('/', std::strlen(prefix)) == std::string::npos)
-      return true;
-  return false;
 }
 
 void sendJson(httplib::Response& res, int status, const Json& body) {
@@ -125,7 +114,7 @@ struct LoopbackServer::Impl {
 
   void serveAsset(const httplib::Request& req, httplib::Response& res) {
     if (!guard(req, res, false)) return;
-    auto asset = assets::findAsset(isInterfaceAddress(req.path) ? std::string("/") : req.path);
+    auto asset = assets::findAsset(assets::isInterfaceAddress(req.path) ? std::string("/") : req.path);
     if (!asset) {
       res.status = 404;
       res.set_content("not found", "text/plain; charset=utf-8");
@@ -141,7 +130,18 @@ struct LoopbackServer::Impl {
       res.set_header("Cache-Control", "public, max-age=31536000, immutable");
     }
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(std::move(asset->body), asset->contentType);
+    std::string body = std::move(asset->body);
+    if (asset->contentType.rfind("text/html", 0) == 0) body = assets::withThemeMode(body, storedThemeMode());
+    res.set_content(std::move(body), asset->contentType);
+  }
+
+  // The theme mirror: the mode last chosen on this machine, in any front end.
+  std::string storedThemeMode() {
+    try {
+      return runtime.context().kv.get(shell::kThemeMirrorKey).value_or("");
+    } catch (const std::exception&) {
+      return {};
+    }
   }
 
   // The local-file address of the library's media: token-guarded like the API, and only

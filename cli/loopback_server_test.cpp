@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/api/runtime.h"
+#include "app/fs/key_value_store.h"
 #include "assets/asset_table.h"
 #include "cli/loopback_server.h"
 
@@ -186,6 +187,21 @@ TEST_F(ServerFixture, LocalFileAddressServesOnlyTheLibrarysMedia) {
     EXPECT_EQ(res->body.find("secret"), std::string::npos) << path;
     EXPECT_EQ(res->body.find("alert"), std::string::npos) << path;
   }
+}
+
+// The page shell carries the theme chosen on this machine (in any front end), so the
+// first paint already has it; anything but the three modes is not passed on.
+TEST_F(ServerFixture, TheShellCarriesTheStoredThemeMode) {
+  httplib::Client client("127.0.0.1", port_);
+  const auto rootTag = [&] {
+    const std::string body = client.Get("/settings")->body;
+    return body.substr(body.find("<html"), body.find('>', body.find("<html")) - body.find("<html") + 1);
+  };
+  EXPECT_EQ(rootTag(), "<html lang=\"zh-CN\">");
+  runtime_->context().kv.set("tessaron.theme", "dark");
+  EXPECT_EQ(rootTag(), "<html data-theme=\"dark\" lang=\"zh-CN\">");
+  runtime_->context().kv.set("tessaron.theme", "\"><script>alert(1)</script>");
+  EXPECT_EQ(rootTag(), "<html lang=\"zh-CN\">");
 }
 
 }  // namespace

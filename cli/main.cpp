@@ -16,6 +16,7 @@
 #include "app/api/runtime.h"
 #include "app/core/command_error.h"
 #include "app/keys/libsecret_credential_store.h"
+#include "cli/account_verbs.h"
 #include "cli/loopback_server.h"
 
 namespace {
@@ -24,12 +25,14 @@ namespace {
 // machine without a Secret Service still starts; those commands then fail with the reason.
 tessaron::keys::LibsecretCredentialStore credentialStore;
 
-tessaron::api::RuntimeOptions runtimeOptions(const std::string& dataDir, const std::string& library, bool memory) {
+tessaron::api::RuntimeOptions runtimeOptions(const std::string& dataDir, const std::string& library, bool memory,
+                                             const std::string& serviceUrl) {
   tessaron::api::RuntimeOptions options;
   options.credentials = &credentialStore;
   options.dataDir = dataDir;
   if (!library.empty()) options.library = library;
   options.memory = memory;
+  options.serviceUrl = serviceUrl;
   return options;
 }
 
@@ -43,6 +46,9 @@ int runInvoke(const tessaron::api::RuntimeOptions& options, const std::string& c
         throw tessaron::core::CommandError("BadRequest", "arguments are not valid JSON", 400);
     }
     tessaron::api::Runtime runtime(options);
+    // A command acts as the account signed in on this machine, on its own library; a
+    // library named on the command line needs no sign-in.
+    if (!options.library) tessaron::cli::restoreSession(runtime);
     const Json result = runtime.invoke(command, args);
     std::cout << result.dump(2) << "\n";
     return 0;
@@ -52,7 +58,7 @@ int runInvoke(const tessaron::api::RuntimeOptions& options, const std::string& c
   }
 }
 
-int runServe(const tessaron::api::RuntimeOptions& options, int port, const std::string& serviceUrl) {
+int runServe(const tessaron::api::RuntimeOptions& options, int port) {
   // SIGINT and SIGTERM are taken by this thread alone (every thread started below
   // inherits the blocked mask), so stopping is ordinary code, not a signal handler.
   sigset_t stopSignals;
@@ -66,7 +72,7 @@ int runServe(const tessaron::api::RuntimeOptions& options, int port, const std::
     // first screen finds them parsed (the result is not needed, only the warm cache).
     (void)runtime.submit("store.listPages", tessaron::Json::object());
     const auto token = tessaron::cli::newLaunchToken();
-    tessaron::cli::LoopbackServer server(runtime, {port, serviceUrl}, token);
+    tessaron::cli::LoopbackServer server(runtime, {port, options.serviceUrl}, token);
     const int bound = server.bind();
     // First line of stdout: the URL to open (scripts and tests read it).
     std::cout << "http://127.0.0.1:" << bound << "/?token=" << token << std::endl;
@@ -96,6 +102,23 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", dataDir, "Application data folder (default: the per-user data folder)");
   app.add_option("--library", library, "Act on this library folder, without sign-in");
   app.add_flag("--memory", memory, "Keep everything in memory (demo mode; nothing is written to disk)");
+  std::string serviceUrl = tessaron::api::defaultServiceUrl();
+  app.add_option("--service-url", serviceUrl, "Base URL of the service (default: " + serviceUrl + ")");
+
+  // Account verbs. The password comes from TESSARON_PASSWORD or standard input, never
+  // from an argument. Exit codes: 0 done, 1 failed, 2 unacceptable command line or input.
+  tessaron::cli::AccountVerb accountVerb;
+  auto* reg = app.add_subcommand("register", "Create an account on the service and sign in as it");
+  reg->add_option("--email", accountVerb.email, "E-mail address")->required();
+  reg->add_option("--nickname", accountVerb.nickname, "Display name (optional, at most 32 characters)");
+  reg->add_flag("--accept-terms", accountVerb.acceptTerms, "You have read and accept the terms and the privacy policy");
+  auto* login = app.add_subcommand("login", "Sign in; later commands act as this account on its own library");
+  login->add_option("--email", accountVerb.email, "E-mail address")->required();
+  auto* logout = app.add_subcommand("logout", "Sign out of this machine");
+  logout->add_flag("--wipe", accountVerb.wipe, "Also delete this machine's copy of the account's library");
+  auto* whoami = app.add_subcommand("whoami", "Show the signed-in account and its library");
+  for (auto* verb : {reg, login, logout, whoami})
+    verb->add_flag("--json", accountVerb.json, "Print the result as JSON");
 
   auto* invoke = app.add_subcommand("invoke", "Run one command and print its JSON result");
   std::string command;
@@ -105,7 +128,6 @@ int main(int argc, char** argv) {
 
   auto* serve = app.add_subcommand("serve", "Serve the interface in a browser on 127.0.0.1");
   int port = 0;
-  std::string serviceUrl = "http://127.0.0.1:8765";
   serve->add_option("--port", port, "Port to bind (0 picks a free one)");
   serve->add_option("--service-url", serviceUrl, "Base URL of the service");
   serve->add_option("--data-dir", dataDir, "Application data folder");
@@ -116,10 +138,21 @@ int main(int argc, char** argv) {
   bool listJson = false;
   list->add_flag("--json", listJson, "Print the catalogue with argument and result shapes as JSON");
 
-  CLI11_PARSE(app, argc, argv);
-  const auto options = runtimeOptions(dataDir, library, memory);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    // Help and version are not errors; every other refusal of the command line is 2.
+    return code == 0 ? 0 : 2;
+  }
+  const auto options = runtimeOptions(dataDir, library, memory, serviceUrl);
   if (*invoke) return runInvoke(options, command, argsText);
-  if (*serve) return runServe(options, port, serviceUrl);
+  if (*serve) return runServe(options, port);
+  for (auto* verb : {reg, login, logout, whoami}) {
+    if (!*verb) continue;
+    accountVerb.verb = verb->get_name();
+    return tessaron::cli::runAccountVerb(options, accountVerb);
+  }
   if (*list) {
     const auto table = tessaron::api::buildCommandTable();
     if (listJson) {

@@ -33,8 +33,12 @@ std::string withPolicyMeta(const std::string& html, const std::string& policy) {
   return out;
 }
 
-AssetSchemeHandler::AssetSchemeHandler(std::string connectExtra, core::Context& core, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), policy_(assets::contentSecurityPolicy(connectExtra)), core_(core) {}
+AssetSchemeHandler::AssetSchemeHandler(std::string connectExtra, core::Context& core, std::function<std::string()> themeMode,
+                                       QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent),
+      policy_(assets::contentSecurityPolicy(connectExtra)),
+      core_(core),
+      themeMode_(std::move(themeMode)) {}
 
 // Only the interface itself may load library media: the legal-page windows share the
 // web view profile and must not read the library.
@@ -81,19 +85,21 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     serveMedia(job, path);
     return;
   }
-  auto asset = assets::findAsset(path.empty() ? "/" : path);
+  // A reload on a screen's address gets the page shell, which routes on the client.
+  auto asset = assets::findAsset(path.empty() || assets::isInterfaceAddress(path) ? "/" : path);
   if (!asset) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
   QByteArray body;
   if (asset->contentType.rfind("text/html", 0) == 0) {
+    const std::string html = assets::withThemeMode(asset->body, themeMode_ ? themeMode_() : std::string());
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     job->setAdditionalResponseHeaders({{"Content-Security-Policy", QByteArray::fromStdString(policy_)}});
-    body = QByteArray::fromStdString(asset->body);
+    body = QByteArray::fromStdString(html);
 #else
     // Custom-scheme replies cannot carry headers before Qt 6.6.
-    body = QByteArray::fromStdString(withPolicyMeta(asset->body, policy_));
+    body = QByteArray::fromStdString(withPolicyMeta(html, policy_));
 #endif
   } else {
     body = QByteArray::fromStdString(asset->body);

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
 #include <string>
 
 namespace tessaron::core {
@@ -29,8 +30,10 @@ class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
   // `connectExtra`: further sources the page may connect to (the service's origin).
-  // `core` answers which library's media the local-file address serves.
-  AssetSchemeHandler(std::string connectExtra, core::Context& core, QObject* parent = nullptr);
+  // `core` answers which library's media the local-file address serves; `themeMode` the
+  // stored theme mode, written into the page shell.
+  AssetSchemeHandler(std::string connectExtra, core::Context& core, std::function<std::string()> themeMode,
+                     QObject* parent = nullptr);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
@@ -38,6 +41,7 @@ class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
 
   std::string policy_;
   core::Context& core_;
+  std::function<std::string()> themeMode_;
 };
 
 }  // namespace tessaron::host

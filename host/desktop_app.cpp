@@ -4,6 +4,8 @@
 
 #include "app/keys/credential_store.h"
 #include "app/keys/libsecret_credential_store.h"
+#include "app/fs/key_value_store.h"
+#include "app/shell/settings.h"
 #include "host/asset_scheme.h"
 #include "host/bridge.h"
 #include "host/gui_thread.h"
@@ -53,6 +55,7 @@ DesktopApp::DesktopApp(const DesktopOptions& options)
   ro.dialogs = dialogs;
   ro.credentials = credentials;
   ro.platform = platform_.get();
+  ro.serviceUrl = options.serviceUrl.toStdString();
   runtime_ = std::make_unique<api::Runtime>(ro);
   // Read the library's page files while the window loads the interface, so that its first
   // screen finds them parsed (the result is not needed, only the warm cache).
@@ -63,18 +66,21 @@ DesktopApp::DesktopApp(const DesktopOptions& options)
   profile_->setPersistentStoragePath(QString::fromStdString(dataDir_ + "/webview"));
   profile_->setCachePath(QString::fromStdString(dataDir_ + "/webview/cache"));
   const auto connectExtra = options.serviceUrl.toStdString() + " ws://127.0.0.1:1420 ws://localhost:1420";
-  assets_ = std::make_unique<AssetSchemeHandler>(connectExtra, runtime_->context());
+  assets_ = std::make_unique<AssetSchemeHandler>(connectExtra, runtime_->context(), [kv = &runtime_->context().kv]() -> std::string {
+    try {
+      return kv->get(shell::kThemeMirrorKey).value_or("");
+    } catch (const std::exception&) {
+      return {};
+    }
+  });
   profile_->installUrlSchemeHandler(kAppScheme, assets_.get());
   bridge_ = std::make_unique<Bridge>(*runtime_);
   legal_ = std::make_unique<LegalWindows>(*profile_, *opener);
 
   // 3. The main window, loading index.html.
-  MainWindow::Setup setup{profile_.get(),
-                          bridge_.get(),
-                          opener,
-                          dialogs,
-                          options.devServer ? QUrl(QStringLiteral("http://127.0.0.1:1420/")) : appUrl(),
-                          options.serviceUrl};
+  QUrl start = options.devServer ? QUrl(QStringLiteral("http://127.0.0.1:1420/")) : appUrl();
+  if (options.startAddress.startsWith(QLatin1Char('/'))) start.setPath(options.startAddress);
+  MainWindow::Setup setup{profile_.get(), bridge_.get(), opener, dialogs, start, options.serviceUrl};
   window_ = std::make_unique<MainWindow>(setup);
 }
 

@@ -32,8 +32,10 @@ class QtPlatform;
 
 struct DesktopOptions {
   std::string dataDir;  // empty: the per-user application data folder
-  QString serviceUrl = QStringLiteral("http://127.0.0.1:8765");
+  QString serviceUrl = QString::fromStdString(api::defaultServiceUrl());
   bool devServer = false;  // load the interface from the development server on 127.0.0.1:1420
+  // The interface's address to open first ("/settings"); empty opens the start page.
+  QString startAddress;
   // Seams; null selects the real implementation.
   fs::Dialogs* dialogs = nullptr;
   keys::CredentialStore* credentials = nullptr;

@@ -2,6 +2,7 @@
 //   --data-dir DIR        application data folder (default: the per-user one)
 //   --service-url URL     base URL of the service
 //   --dev                 load the interface from the development server on 127.0.0.1:1420
+//   --open ADDRESS        the interface's address to show first (e.g. /settings)
 //   --screenshot FILE     wait until the interface has rendered, save a PNG of the window, exit
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,12 +47,14 @@ int main(int argc, char** argv) {
   QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Application data folder."),
                              QStringLiteral("DIR"));
   QCommandLineOption serviceUrl(QStringLiteral("service-url"), QStringLiteral("Base URL of the service."),
-                                QStringLiteral("URL"), QStringLiteral("http://127.0.0.1:8765"));
+                                QStringLiteral("URL"), QString::fromStdString(tessaron::api::defaultServiceUrl()));
+  QCommandLineOption open(QStringLiteral("open"), QStringLiteral("The interface's address to show first, e.g. /settings."),
+                          QStringLiteral("ADDRESS"));
   QCommandLineOption dev(QStringLiteral("dev"), QStringLiteral("Load the interface from the development server."));
   QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                 QStringLiteral("Save a PNG of the rendered window to FILE and exit."),
                                 QStringLiteral("FILE"));
-  parser.addOptions({dataDir, serviceUrl, dev, screenshot});
+  parser.addOptions({dataDir, serviceUrl, dev, open, screenshot});
   parser.process(app);
 
   std::unique_ptr<tessaron::host::DesktopApp> desktop;
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
     options.dataDir = parser.value(dataDir).toStdString();
     options.serviceUrl = parser.value(serviceUrl);
     options.devServer = parser.isSet(dev);
+    options.startAddress = parser.value(open);
     desktop = std::make_unique<tessaron::host::DesktopApp>(options);
   } catch (const std::exception& e) {
     return fatal(QString::fromUtf8(e.what()));

@@ -69,8 +69,11 @@ void MainWindow::whenRendered(std::function<void(bool ok)> done, int timeoutMs) 
       return;
     }
     view_->page()->runJavaScript(
+        // Mounted, and nothing is still loading (busy screens and cards mark themselves
+        // aria-busy), so a picture shows the screen as the user gets to see it.
         QStringLiteral("(function(){var r=document.getElementById('root');"
-                       "return document.readyState==='complete'&&!!r&&r.childElementCount>0;})()"),
+                       "return document.readyState==='complete'&&!!r&&r.childElementCount>0"
+                       "&&!document.querySelector('[aria-busy=\"true\"]');})()"),
         [timer, callback](const QVariant& mounted) {
           if (!mounted.toBool() || !*callback) return;
           timer->stop();

@@ -39,8 +39,9 @@ class MainWindow final : public QWidget {
 
   QWebEngineView* view() const { return view_; }
 
-  // Calls `done(ok)` once the page has loaded and the interface has mounted something
-  // into #root (or loading failed / timed out), on the GUI thread.
+  // Calls `done(ok)` once the page has loaded, the interface has mounted something into
+  // #root and nothing on it is marked aria-busy (or loading failed / timed out), on the
+  // GUI thread.
   void whenRendered(std::function<void(bool ok)> done, int timeoutMs = 30000);
 
  private:

@@ -1,13 +1,15 @@
+#include "app/account/account_commands.h"
 #include "app/api/api_commands.h"
 #include "app/api/build_command_table.h"
 #include "app/content/content_commands.h"
 #include "app/fs/fs_commands.h"
 #include "app/fs/host_file_commands.h"
 #include "app/keys/keys_commands.h"
-#include "app/shell/boot_state_commands.h"
 #include "app/shell/home_commands.h"
+#include "app/shell/palette_commands.h"
 #include "app/shell/platform_commands.h"
 #include "app/shell/settings_commands.h"
+#include "app/shell/startup_commands.h"
 #include "app/store/manifest.h"
 #include "app/store/search/search_commands.h"
 #include "app/store/store_commands.h"
@@ -28,14 +30,16 @@ fs::ManifestHooks manifestHooksFor(Context& ctx) {
 CommandTable buildCommandTable() {
   CommandTable table;
   registerApiCommands(table);
+  account::registerAccountCommands(table);
   content::registerContentCommands(table);
   fs::registerFsCommands(table, manifestHooksFor);
   fs::registerHostFileCommands(table);
   keys::registerKeysCommands(table);
-  shell::registerBootStateCommands(table);
   shell::registerHomeCommands(table);
+  shell::registerPaletteCommands(table);
   shell::registerPlatformCommands(table);
   shell::registerSettingsCommands(table);
+  shell::registerStartupCommands(table);
   store::registerStoreCommands(table);
   store::registerSearchCommands(table);
   return table;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/account/curl_http_client.h"
+#include "app/account/service_requester.h"
 #include "app/api/build_command_table.h"
 #include "app/core/clock.h"
 #include "app/core/command_error.h"
@@ -19,6 +21,7 @@
 #include "app/fs/library_location.h"
 #include "app/fs/library_locks.h"
 #include "app/fs/scoped_file_system.h"
+#include "app/shell/startup.h"
 
 namespace tessaron::api {
 
@@ -49,6 +52,10 @@ struct Runtime::Parts {
   std::unique_ptr<WorkerPool> pool;
   std::unique_ptr<JobManager> jobs;
   std::unique_ptr<Context> context;
+  // After the context: the service client's background worker uses the context and so
+  // must stop first.
+  std::unique_ptr<account::HttpClient> ownHttp;
+  std::unique_ptr<account::ServiceRequester> service;
   CommandTable commands;
 };
 
@@ -81,6 +88,13 @@ Runtime::Runtime(const RuntimeOptions& options) : parts_(std::make_unique<Parts>
   p.context->callerFiles = p.callerFiles.get();
   p.context->checkPath = [scope = p.scope.get()](const std::string& path, PathAccess access) { scope->require(path, access); };
   p.context->platform = options.platform;
+  if (!options.serviceUrl.empty()) {
+    account::HttpClient* http = options.http;
+    if (http == nullptr) http = (p.ownHttp = std::make_unique<account::CurlHttpClient>()).get();
+    p.service = std::make_unique<account::ServiceRequester>(*p.context, *http, options.serviceUrl);
+    p.context->service = p.service.get();
+  }
+  shell::installSessionExpiryHandler(*p.context);
   p.commands = buildCommandTable();
   p.commands.setCheckResults(options.checkResults);
 }
@@ -126,6 +140,8 @@ Reply Runtime::dispatchOnPool(std::string command, Json args) {
   });
   return future.get();
 }
+
+std::string defaultServiceUrl() { return kDefaultServiceUrl; }
 
 std::string defaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/" + kAppIdentifier;

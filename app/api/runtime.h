@@ -16,8 +16,14 @@
 namespace tessaron::fs {
 class FileScope;
 }
+namespace tessaron::account {
+class HttpClient;
+}
 
 namespace tessaron::api {
+
+// The service base URL of this build.
+std::string defaultServiceUrl();
 
 struct RuntimeOptions {
   // Application data folder; empty selects the platform's per-user data folder.
@@ -30,6 +36,10 @@ struct RuntimeOptions {
   fs::Dialogs* dialogs = nullptr;
   keys::CredentialStore* credentials = nullptr;
   core::Platform* platform = nullptr;
+  // Base URL of the service; empty leaves the core without one (offline tools).
+  std::string serviceUrl = defaultServiceUrl();
+  // The HTTP seam under the service client; null selects libcurl.
+  account::HttpClient* http = nullptr;
   // Check every command result against its declaration (on in test builds by default).
   bool checkResults = kCheckResultsByDefault;
 

@@ -11,8 +11,10 @@ namespace tessaron::core {
 
 class CommandError : public std::runtime_error {
  public:
-  // `name` is the error kind: "Error" for plain failures, "ApiException", "LlmError",
-  // "WikiLlmError", "NotFound" (unknown command) or "BadRequest" (malformed arguments).
+  // `name` is the error kind: "Error" for plain failures, "ApiException" (the service
+  // refused), "NetworkError" (the service could not be reached), "ValidationError" (a
+  // form the screen may not send), "LlmError", "WikiLlmError", "NotFound" (unknown
+  // command) or "BadRequest" (malformed arguments).
   CommandError(std::string name, const std::string& message, std::optional<int> status = std::nullopt,
                std::optional<Json> detail = std::nullopt);
 

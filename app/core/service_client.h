@@ -57,6 +57,16 @@ class ServiceClient {
   //     timeout); its message says so in words a user understands.
   // Safe to call from several threads at once.
   virtual ServiceReply request(const ServiceRequest& request) = 0;
+
+  // Sends without waiting for the answer (usage counts, sign-out): the answer and every
+  // failure are dropped. Requests still queued when the client goes away get a short
+  // grace period, then are abandoned. The default sends on the calling thread.
+  virtual void requestInBackground(ServiceRequest request) {
+    try {
+      (void)this->request(request);
+    } catch (...) {
+    }
+  }
 };
 
 }  // namespace tessaron::core

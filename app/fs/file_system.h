@@ -84,5 +84,7 @@ class FileSystem {
 std::string parentDir(const std::string& path);
 // Joins segments with single "/" separators.
 std::string joinPath(const std::string& a, const std::string& b);
+// The path without its trailing "/" characters, so two spellings of a folder compare equal.
+std::string withoutTrailingSlashes(std::string path);
 
 }  // namespace tessaron::fs

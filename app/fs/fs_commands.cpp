@@ -19,11 +19,6 @@ namespace {
 Shape readPath() { return path(PathAccess::Read); }
 Shape writePath() { return path(PathAccess::Write); }
 
-std::string trimSlashes(std::string p) {
-  while (!p.empty() && p.back() == '/') p.pop_back();
-  return p;
-}
-
 Json storageLocation(Context& ctx) {
   std::string defaultPath;
   try {
@@ -35,7 +30,7 @@ Json storageLocation(Context& ctx) {
   Json out{{"activePath", active},
            {"defaultPath", defaultPath},
            {"hostPresent", ctx.hostPresent},
-           {"resetDisabled", trimSlashes(active) == trimSlashes(defaultPath)},
+           {"resetDisabled", withoutTrailingSlashes(active) == withoutTrailingSlashes(defaultPath)},
            {"resetConfirmText", "重置为默认路径？\n" + defaultPath + "\n\n(不会删除当前数据，只是切回默认)"}};
   if (!ctx.hostPresent) out["devNote"] = "开发态走 localStorage 模拟，不会真写盘";
   return out;
@@ -131,11 +126,11 @@ void registerFsCommands(core::CommandTable& t, ManifestHooksFor manifestsFor) {
           const auto oldPath = optionalString(a, "oldPath");
           // Relocation ends by removing the old folder: it may only ever be the library in
           // use, never a folder a caller names.
-          if (!oldPath.empty() && trimSlashes(oldPath) != trimSlashes(c.location.getActiveLibraryPath()))
+          if (!oldPath.empty() && withoutTrailingSlashes(oldPath) != withoutTrailingSlashes(c.location.getActiveLibraryPath()))
             fail("只能迁移当前正在使用的档案库：" + oldPath);
           if (c.checkPath) c.checkPath(normalizeToLibraryPath(pickedParent), PathAccess::Write);
           // Relocation rewrites the whole library: nothing else may write it meanwhile.
-          auto lock = c.locks.lock(trimSlashes(oldPath));
+          auto lock = c.locks.lock(withoutTrailingSlashes(oldPath));
           auto r = migrateLibraryTo(c.files, c.location, c.clock, manifestsFor(c), pickedParent, oldPath);
           return Json{{"fileCount", r.fileCount}, {"totalBytes", r.totalBytes}, {"newPath", r.newPath}};
         });

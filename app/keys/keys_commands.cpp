@@ -17,6 +17,15 @@ std::string checkedKey(const std::string& key) {
   return key;
 }
 
+// The sign-in tokens are the core's own: it attaches them to requests itself, so no page
+// script ever needs to read one, and reading them would hand the session to any script.
+std::string checkedReadableKey(const std::string& key) {
+  checkedKey(key);
+  for (std::string_view base : {std::string_view("auth-access-token"), std::string_view("auth-refresh-token")})
+    if (key.compare(0, base.size(), base) == 0) core::fail("keychain key not readable: " + key);
+  return key;
+}
+
 CredentialStore& storeOf(Context& ctx) {
   // Without a back end the entry cannot be opened; say so with the entry text.
   if (ctx.credentials == nullptr) core::fail("keychain entry init failed: no credential store is available");
@@ -61,7 +70,7 @@ void registerKeysCommands(core::CommandTable& t) {
 
   t.add({"keys.load_secret", "A secret of the allow-list from the credential store", object({req("key", string())}),
          object({req("value_b64", nullable(string()))})}, [](Context& c, const Json& a) {
-    const auto key = checkedKey(core::requireString(a, "key"));
+    const auto key = checkedReadableKey(core::requireString(a, "key"));
     auto value = withEntry(c, "load", [&](CredentialStore& s) { return s.get(kCredentialService, key); });
     return Json{{"value_b64", value ? Json(*value) : Json(nullptr)}};
   });

@@ -6,6 +6,8 @@
 //   keys.load_secret  {key}                    → {value_b64: text | null}
 //   keys.delete_secret {key}                   → null (a missing item counts as deleted)
 //
+// The sign-in tokens are on the allow-list for the core's own use but are never handed
+// out: loading one fails with "keychain key not readable: <key>".
 // Failures are plain errors with the texts "keychain key not allowed: <key>",
 // "keychain entry init failed: <error>" and "keychain store|load|delete failed: <error>".
 // Handlers block on the credential store; front ends call them on worker threads.

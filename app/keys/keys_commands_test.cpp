@@ -51,11 +51,12 @@ TEST_F(KeysCommands, FailureTextsNameTheStage) {
   };
   const Json storeArgs = {{"args", {{"key", "backup-mk"}, {"value_b64", "QUJD"}}}};
   const Json keyArgs = {{"key", "auth-access-token"}};
+  const Json modelKeyArgs = {{"key", "byok-key"}};
   const Case cases[] = {
       {"set", CredentialError::Stage::Entry, "keys.store_secret", storeArgs, "keychain entry init failed: no bus"},
       {"set", CredentialError::Stage::Action, "keys.store_secret", storeArgs, "keychain store failed: locked"},
-      {"get", CredentialError::Stage::Entry, "keys.load_secret", keyArgs, "keychain entry init failed: no bus"},
-      {"get", CredentialError::Stage::Action, "keys.load_secret", keyArgs, "keychain load failed: locked"},
+      {"get", CredentialError::Stage::Entry, "keys.load_secret", modelKeyArgs, "keychain entry init failed: no bus"},
+      {"get", CredentialError::Stage::Action, "keys.load_secret", modelKeyArgs, "keychain load failed: locked"},
       {"remove", CredentialError::Stage::Entry, "keys.delete_secret", keyArgs, "keychain entry init failed: no bus"},
       {"remove", CredentialError::Stage::Action, "keys.delete_secret", keyArgs, "keychain delete failed: locked"},
   };
@@ -65,6 +66,16 @@ TEST_F(KeysCommands, FailureTextsNameTheStage) {
         throw CredentialError(c.stage, c.stage == CredentialError::Stage::Entry ? "no bus" : "locked");
     });
     EXPECT_EQ(errorOf(c.command, c.args), c.expected) << c.command << " / " << c.op;
+  }
+}
+
+TEST_F(KeysCommands, SignInTokensCannotBeReadByCommands) {
+  for (const char* key : {"auth-access-token", "auth-refresh-token:u1"}) {
+    store_.set("tessaron", key, "secret-token");
+    EXPECT_EQ(errorOf("keys.load_secret", {{"key", key}}), std::string("keychain key not readable: ") + key);
+    // Removing one is still allowed: signing out from a broken state must be possible.
+    EXPECT_EQ(runtime_.invoke("keys.delete_secret", {{"key", key}}), Json(nullptr));
+    EXPECT_EQ(store_.get("tessaron", key), std::nullopt);
   }
 }
 

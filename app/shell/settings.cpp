@@ -131,7 +131,17 @@ Json defaultSettings() {
 
 Json loadSettings(core::Context& ctx) {
   const auto key = settingsStorageKey(ctx);
-  return merged(ctx, key ? readStored(ctx, *key) : std::nullopt);
+  Json record = merged(ctx, key ? readStored(ctx, *key) : std::nullopt);
+  // Without an account the theme mirror is the only place a choice is kept; the
+  // defaults must not undo it once the interface is up.
+  if (!key) {
+    try {
+      const auto mirror = ctx.kv.get(kThemeMirrorKey);
+      if (mirror && (*mirror == "light" || *mirror == "dark" || *mirror == "system")) record["theme"] = *mirror;
+    } catch (const std::exception&) {
+    }
+  }
+  return record;
 }
 
 void saveSettings(core::Context& ctx, const Json& record) {

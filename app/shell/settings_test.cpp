@@ -98,6 +98,17 @@ TEST_F(Settings, ThePreAccountRecordMovesOnceAndNeverOverwrites) {
   EXPECT_EQ(ctx_.kv.get(kLegacySettingsKey), std::nullopt);
 }
 
+TEST_F(Settings, WithoutAnAccountTheThemeChoiceIsReadBackFromTheMirror) {
+  updateTheme(ctx_, "dark");
+  EXPECT_EQ(loadSettings(ctx_)["theme"], "dark");
+  ctx_.kv.set(kThemeMirrorKey, "purple");
+  EXPECT_EQ(loadSettings(ctx_)["theme"], "system");
+  // An account's own record wins over the mirror.
+  ctx_.kv.set(kThemeMirrorKey, "dark");
+  signIn("u1");
+  EXPECT_EQ(loadSettings(ctx_)["theme"], "system");
+}
+
 TEST(SettingsRules, ThemeResolutionAndKeyMasking) {
   EXPECT_EQ(resolveTheme("dark", false), "dark");
   EXPECT_EQ(resolveTheme("light", true), "light");

@@ -12,6 +12,7 @@
 #include "app/core/random.h"
 #include "app/fs/library_locks.h"
 #include "app/store/group_files.h"
+#include "app/store/group_rules.h"
 #include "app/store/group_views.h"
 #include "app/store/library_files.h"
 #include "app/store/manifest.h"
@@ -229,6 +230,8 @@ std::optional<Json> groupsGetById(core::Context& ctx, const std::string& library
 
 Json createGroup(core::Context& ctx, const std::string& library, const std::string& name,
                  const std::optional<std::string>& parentId) {
+  const GroupNameCheck checked = checkGroupName(name);
+  if (checked.error) core::fail(*checked.error);
   const std::string l = lib(ctx, library);
   auto guard = ctx.locks.lock(l);
   Json groups = readGroups(ctx, l);
@@ -243,7 +246,7 @@ Json createGroup(core::Context& ctx, const std::string& library, const std::stri
   Json group = Json::object();
   GroupRecord record(group);
   record.setId(id);
-  record.setName(name);
+  record.setName(checked.name);
   record.setParentId(parentId ? Json(*parentId) : Json(nullptr));
   record.setOrder(order);
   record.setCreatedAt(now);
@@ -257,13 +260,15 @@ Json createGroup(core::Context& ctx, const std::string& library, const std::stri
 }
 
 Json renameGroup(core::Context& ctx, const std::string& library, const std::string& id, const std::string& name) {
+  const GroupNameCheck checked = checkGroupName(name);
+  if (checked.error) core::fail(*checked.error);
   const std::string l = lib(ctx, library);
   auto guard = ctx.locks.lock(l);
   Json groups = readGroups(ctx, l);
   for (auto& g : groups) {
     GroupRecord group(g);
     if (group.id() != id) continue;
-    group.setName(name);
+    group.setName(checked.name);
     group.setUpdatedAt(ctx.clock.nowIso());
     writeGroups(ctx, l, groups);
     return g;
@@ -279,7 +284,8 @@ Json moveGroup(core::Context& ctx, const std::string& library, const std::string
   if (parentId.is_string()) {
     const std::string parent = parentId.get<std::string>();
     if (wouldCreateCycle(groups, id, parent)) core::fail("Cannot move group: would create cycle");
-    if (groupDepth(groups, parent) + 1 >= kMaxGroupLevels) core::fail("分组嵌套不能超过 5 层");
+    // The moved group's own children move with it, so its whole subtree must fit.
+    if (groupDepth(groups, parent) + 1 + subtreeHeight(groups, id) >= kMaxGroupLevels) core::fail(kGroupTooDeep);
   }
   for (auto& g : groups) {
     GroupRecord group(g);
@@ -293,11 +299,17 @@ Json moveGroup(core::Context& ctx, const std::string& library, const std::string
   core::fail("Group not found: " + id);
 }
 
-void deleteGroup(core::Context& ctx, const std::string& library, const std::string& id, bool deletePages, bool recursive) {
-  const std::string l = lib(ctx, library);
-  auto guard = ctx.locks.lock(l);
+namespace {
+struct GroupDeletion {
+  std::int64_t trashed = 0;
+  std::int64_t ungrouped = 0;
+};
+
+GroupDeletion deleteGroupLocked(core::Context& ctx, const std::string& l, const std::string& id, bool deletePages,
+                                bool recursive) {
+  GroupDeletion done;
   const Json groups = readGroups(ctx, l);
-  if (!findGroup(groups, id)) return;
+  if (!findGroup(groups, id)) return done;
   loadManifest(ctx, l);
   std::set<std::string> subtree{id};
   for (const auto& d : collectDescendantGroupIds(groups, id)) subtree.insert(d);
@@ -322,7 +334,7 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
   }
   const Json plan = planGroupDelete(
       Json{{"groups", groups}, {"targetId", id}, {"deletePages", deletePages}, {"recursive", recursive}, {"pages", pages}});
-  if (plan["removeGroupIds"].empty()) return;
+  if (plan["removeGroupIds"].empty()) return done;
   const std::string now = ctx.clock.nowIso();
 
   Json tombstones = Json::array();
@@ -364,8 +376,10 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
     } else if (toUngroup.count(page.id) && !storedOr(stored.groupIdAsStored(), nullptr).is_null()) {
       stored.setGroupId(nullptr);
       writePageFile(ctx, folder, *record);
+      ++done.ungrouped;
     }
   }
+  done.trashed = moved;
   ManifestDeltas d;
   d.groupCountDelta = -static_cast<std::int64_t>(removed.size());
   if (moved > 0) {
@@ -374,6 +388,24 @@ void deleteGroup(core::Context& ctx, const std::string& library, const std::stri
     d.trashOldestAt = ManifestView(loadManifest(ctx, l)).trashOldestAt().value_or(now);
   }
   bumpManifest(ctx, l, d);
+  return done;
+}
+}  // namespace
+
+void deleteGroup(core::Context& ctx, const std::string& library, const std::string& id, bool deletePages, bool recursive) {
+  const std::string l = lib(ctx, library);
+  GroupDeletion done;
+  {
+    auto guard = ctx.locks.lock(l);
+    done = deleteGroupLocked(ctx, l, id, deletePages, recursive);
+  }
+  // Pages left the list or their group: other windows and the search index follow the
+  // event like any other page change.
+  if (done.trashed > 0) {
+    emitPagesChanged(ctx, "soft-deleted");
+  } else if (done.ungrouped > 0) {
+    emitPagesChanged(ctx, "group-changed");
+  }
 }
 
 void setPageGroup(core::Context& ctx, const std::string& library, const std::string& pageId,

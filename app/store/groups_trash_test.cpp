@@ -132,15 +132,19 @@ TEST(Groups, DeleteWithEachOption) {
     std::vector<std::string> trashedAfter;  // besides "trashed"
     bool childSurvivesAsRoot;
     Json inChildGroup;
+    const char* event;  // the page-change event, without a page id
   } cases[] = {
-      {true, false, {"inParent"}, true, "child"},
-      {true, true, {"inParent", "inChild"}, false, nullptr},
-      {false, false, {}, true, "child"},
-      {false, true, {}, false, nullptr},
+      {true, false, {"inParent"}, true, "child", "soft-deleted"},
+      {true, true, {"inParent", "inChild"}, false, nullptr, "soft-deleted"},
+      {false, false, {}, true, "child", "group-changed"},
+      {false, true, {}, false, nullptr, "group-changed"},
   };
   for (const auto& c : cases) {
     DeleteScenario s;
+    s.f.events.clear();
     deleteGroup(s.f.ctx(), "", s.parent, c.deletePages, c.recursive);
+    ASSERT_EQ(s.f.events.size(), 1u);
+    EXPECT_EQ(s.f.events[0], Json({{"reason", c.event}}));
     const Json groups = readGroups(s.f.ctx(), s.f.library());
     EXPECT_EQ(groups.size(), c.childSurvivesAsRoot ? 1u : 0u);
     if (c.childSurvivesAsRoot) {
@@ -186,6 +190,19 @@ TEST(Trash, SoftDeleteRestorePurgeAndCounters) {
   std::vector<std::string> reasons;
   for (const auto& e : f.events) reasons.push_back(e["reason"]);
   EXPECT_EQ(reasons, (std::vector<std::string>{"created", "soft-deleted", "created", "restored", "purged"}));
+}
+
+// Two windows purge the same page: the second purge finds it gone and must not count
+// another page out of the bin.
+TEST(Trash, PurgingAPageTwiceCountsItOnce) {
+  StoreFixture f;
+  for (const char* id : {"x", "y"}) softDeletePage(f.ctx(), createPage(f.ctx(), Json{{"id", id}, {"title", id}}));
+  EXPECT_EQ(loadManifest(f.ctx())["trashCount"], 2);
+  purgePage(f.ctx(), "x");
+  purgePage(f.ctx(), "x");
+  EXPECT_EQ(loadManifest(f.ctx())["trashCount"], 1);
+  EXPECT_EQ(listTrash(f.ctx()).size(), 1u);
+  EXPECT_TRUE(f.exists("trash/y.json"));
 }
 
 TEST(Trash, ExpiryAfterThirtyDays) {

@@ -234,4 +234,14 @@ void clearPageCache(core::Context& ctx) {
   r.folders.clear();
 }
 
+std::vector<const CachedPage*> livePagesNewestFirst(const FolderSnapshot& snapshot) {
+  std::vector<const CachedPage*> live;
+  live.reserve(snapshot.size());
+  for (const auto& page : snapshot)
+    if (page->parsed && !page->deleted && page->safeId) live.push_back(page.get());
+  std::stable_sort(live.begin(), live.end(),
+                   [](const CachedPage* a, const CachedPage* b) { return a->updatedAt > b->updatedAt; });
+  return live;
+}
+
 }  // namespace tessaron::store

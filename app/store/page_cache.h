@@ -45,6 +45,11 @@ class FolderSnapshot {
 
 FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder);
 
+// The snapshot's live pages (parsed, not deleted, with a safe id), newest `updatedAt`
+// first, ties in listing order: the order every page list shows. Pointers stay valid
+// while the snapshot lives.
+std::vector<const CachedPage*> livePagesNewestFirst(const FolderSnapshot& snapshot);
+
 // Marks one file for re-reading; call after writing or removing it.
 void forgetPageFile(core::Context& ctx, const std::string& path);
 // Drops every cached folder of this core and its watch.

@@ -7,11 +7,14 @@
 // take a library path accept an optional `libraryPath`.
 #include "app/store/store_commands.h"
 
+#include <algorithm>
+
 #include "app/core/clock.h"
 #include "app/core/command_error.h"
 #include "app/core/random.h"
 #include "app/store/annotations.h"
 #include "app/store/group_files.h"
+#include "app/store/group_rules.h"
 #include "app/store/groups.h"
 #include "app/store/library_files.h"
 #include "app/store/lint.h"
@@ -21,6 +24,7 @@
 #include "app/store/page_record.h"
 #include "app/store/page_queries.h"
 #include "app/store/page_view.h"
+#include "app/store/page_tree.h"
 #include "app/store/pages.h"
 #include "app/store/relations.h"
 #include "app/store/slugs.h"
@@ -244,6 +248,25 @@ void addGroupCommands(core::CommandTable& t) {
     setPageGroup(ctx, libraryArg(ctx, a), core::requireString(a, "pageId"), optText(a, "groupId"));
     return Json(nullptr);
   });
+  t.add({"store.loadPageTree", "The group tree with each group's pages, and the ungrouped pages, as the sidebar shows them", object({}), named("PageTree")},
+        [](Context& ctx, const Json&) { return loadPageTree(ctx); });
+  t.add({"store.checkGroupName", "The trimmed group name, or the message that refuses it (blank, too long)", object({req("name", string())}),
+         object({req("name", string()), req("error", nullable(string()))})},
+        [](Context&, const Json& a) {
+          const GroupNameCheck c = checkGroupName(core::requireString(a, "name"));
+          return Json{{"name", c.name}, {"error", c.error ? Json(*c.error) : Json(nullptr)}};
+        });
+  t.add({"store.checkGroupMove", "Whether a group may move under another (null: to the top); the refusal's message when not",
+         object({req("id", string()), req("parentId", nullable(string())), opt("libraryPath", libraryPath())}),
+         object({req("allowed", boolean()), req("message", nullable(string()))})},
+        [](Context& ctx, const Json& a) {
+          const std::string id = core::requireString(a, "id");
+          const Json groups = groupsList(ctx, libraryArg(ctx, a));
+          const bool known = std::any_of(groups.begin(), groups.end(), [&](const Json& g) { return g.value("id", Json()) == id; });
+          std::optional<std::string> refusal = known ? groupMoveRefusal(groups, id, optText(a, "parentId"))
+                                                     : std::optional<std::string>("Group not found: " + id);
+          return Json{{"allowed", !refusal}, {"message", refusal ? Json(*refusal) : Json(nullptr)}};
+        });
   t.add({"store.buildForest", "The group tree of the library, or of the given groups", object({opt("groups", array(any())), opt("libraryPath", libraryPath())}), array(named("GroupNode"))}, [](Context& ctx, const Json& a) {
     if (a.contains("groups")) return buildForest(a["groups"]);
     return groupsBuildForest(ctx, libraryArg(ctx, a));

@@ -65,6 +65,15 @@ void defineStoreTypes(CommandTable& t) {
   t.defineType("GroupNode", openObject({req("group", named("GroupRecord")), req("depth", integer()),
                                         req("children", array(named("GroupNode"))), opt("pages", array(any())),
                                         opt("directCount", integer()), opt("totalCount", integer())}));
+  t.defineType("PageOutline", object({req("id", text()), req("slug", text()), req("title", text()),
+                                      req("groupId", nullable(text())), req("updatedAt", text())}));
+  t.defineType("PageTreeNode", object({req("group", named("GroupRecord")), req("depth", integer()),
+                                       req("canNest", boolean()), req("directCount", integer()),
+                                       req("totalCount", integer()), req("pages", array(named("PageOutline"))),
+                                       req("children", array(named("PageTreeNode")))}));
+  t.defineType("PageTree", object({req("groups", array(named("GroupRecord"))), req("forest", array(named("PageTreeNode"))),
+                                   req("ungrouped", array(named("PageOutline"))), req("pageCount", integer()),
+                                   opt("groupsError", text())}));
   t.defineType("Tombstone", openObject({req("id", text()), req("kind", oneOf({"page", "group"})), req("deletedAt", text())}));
   t.defineType("TrashItem", openObject({req("id", stored()), req("slug", stored()), req("title", stored()),
                                         opt("deletedAt", stored()), opt("updatedAt", stored())}));
@@ -90,7 +99,7 @@ void defineStoreTypes(CommandTable& t) {
                        opt("group", nullable(named("GroupRecord")))}));
   t.defineType("SearchResult",
                object({req("pageId", text()), req("slug", text()), req("title", text()),
-                       req("fields", array(oneOf({"title", "tags", "body"}))), opt("snippet", text()),
+                       req("fields", array(oneOf({"title", "tag", "body"}))), opt("snippet", text()),
                        opt("snippetRanges", array(array(integer())))}));
 }
 

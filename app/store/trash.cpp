@@ -99,9 +99,12 @@ void purgePage(core::Context& ctx, const std::string& id) {
     auto guard = ctx.locks.lock(library);
     loadManifest(ctx, library);
     addTombstones(ctx, library, Json::array({tombstone(id, ctx.clock.nowIso())}));
+    // A page already gone (purged from another window, emptied, expired) was counted
+    // out then; counting it again would hide a page that is still in the bin.
+    const bool wasInTrash = ctx.files.exists(pageFilePath(trashDirOf(library), id));
     removePageFile(ctx, trashDirOf(library), id);
     ManifestDeltas d;
-    d.trashDelta = -1;
+    if (wasInTrash) d.trashDelta = -1;
     d.trashOldestAt = earliestTrashDeletedAt(ctx, library);
     bumpManifest(ctx, library, d);
   }

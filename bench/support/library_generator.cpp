@@ -283,7 +283,8 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
   };
   addGroup("模板", nullptr, 0);
   addGroup("日记", nullptr, 0);
-  const std::size_t wantedGroups = std::clamp<std::size_t>(options.pageCount / 50, 8, 400);
+  const std::size_t wantedGroups =
+      options.groupCount > 0 ? std::max<std::size_t>(options.groupCount, 3) : std::clamp<std::size_t>(options.pageCount / 50, 8, 400);
   while (groupIds.size() < wantedGroups) {
     const std::size_t pick = uniform(groupIds.size());
     if (groupIds.size() < 10 || groupDepth[pick] >= 3 || pick < 2) {

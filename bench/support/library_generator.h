@@ -15,7 +15,8 @@
 // generateLibrary(path, options, corpus) writes a complete library folder:
 //   manifest.json (counters matching the files), pages/<id>.json, trash/<id>.json
 //   (about 1% of the pages, some of them absorbed by merges), groups.json (a tree up to
-//   4 levels deep, plus the root groups "模板" and "日记"), tombstones.json (empty).
+//   4 levels deep, plus the root groups "模板" and "日记"; `groupCount` groups in all
+//   when given), tombstones.json (empty).
 // Page records carry real titles (the manual page's one-line description, or its name
 // and section heading), slugs made by the store's slug rule and unique among live pages,
 // page types, tags (manual section, topic words, page name), a Delta body with a
@@ -65,6 +66,8 @@ struct GeneratorOptions {
   std::int64_t nowMs = 1767225600000;  // 2026-01-01T00:00:00.000Z
   double trashShare = 0.01;
   double groupedShare = 0.7;
+  // Groups to make, the two special ones included; 0: one per 50 pages (8 to 400).
+  std::size_t groupCount = 0;
 };
 
 struct GeneratedLibrary {

@@ -68,6 +68,11 @@ TEST_F(SecretCommands, AllowListAcceptsAndRefusesKeys) {
                                   "auth-refresh-token", "backup-mk:" + letters64, "byok-key:User-42",
                                   "auth-access-token:0", "auth-refresh-token:ZZ-zz-09"};
   for (const auto& key : accepted) {
+    // Sign-in tokens pass the allow-list but are never handed out to the interface.
+    if (key.rfind("auth-", 0) == 0) {
+      EXPECT_EQ(errorOf("keys.load_secret", {{"key", key}}), "keychain key not readable: " + key);
+      continue;
+    }
     Json result;
     ASSERT_NO_THROW(result = load(key)) << key;
     EXPECT_TRUE(result.contains("value_b64")) << key;
@@ -121,7 +126,7 @@ TEST_F(SecretCommands, KeysDifferingOnlyInSuffixAreSeparateItems) {
 }
 
 TEST_F(SecretCommands, NeverStoredKeyLoadsNullAndDeletesFine) {
-  const auto key = "auth-refresh-token:never-" + runId();
+  const auto key = "backup-mk:never-" + runId();
   EXPECT_EQ(load(key), (Json{{"value_b64", nullptr}}));
   EXPECT_EQ(invoke("keys.delete_secret", {{"key", key}}), Json(nullptr));
 }
@@ -140,7 +145,10 @@ TEST(SecretServiceUnreachable, CliCommandsFailWithEntryInitText) {
   ASSERT_TRUE(cli.waitForFinished(60000));
   EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(cli.exitCode(), 1);
-  const auto error = Json::parse(cli.readAllStandardError().toStdString(), nullptr, false);
+  // Console log lines may come first; the error envelope is the last line.
+  auto stderrText = cli.readAllStandardError().toStdString();
+  while (!stderrText.empty() && stderrText.back() == '\n') stderrText.pop_back();
+  const auto error = Json::parse(stderrText.substr(stderrText.rfind('\n') + 1), nullptr, false);
   ASSERT_TRUE(error.is_object()) << "stderr was not a JSON error";
   const auto message = error.value("message", "");
   EXPECT_EQ(message.rfind("keychain entry init failed: ", 0), 0u) << message;

@@ -76,16 +76,16 @@ TEST_F(MainWindowTest, InterfaceRendersWithIdentityAndPolicy) {
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Tessaron · 桌面版"));
   EXPECT_EQ(window.size(), QSize(1280, 820));
   EXPECT_FALSE(window.windowIcon().isNull());
-  EXPECT_EQ(page().url(), QUrl(QStringLiteral("tessaron://app/")));
-
-  // The shell itself, its first screen (which asked the core for the version through
-  // the UI's own transport, so the bridge existed before the page's scripts ran).
+  // The shell itself and its first screen: start-up asked the core through the UI's own
+  // transport (so the bridge existed before the page's scripts ran) and, nobody being
+  // signed in, landed on the sign-in screen.
   EXPECT_EQ(evalJs(page(), QStringLiteral("document.documentElement.lang")).toString(), "zh-CN");
   EXPECT_EQ(evalJs(page(), QStringLiteral("document.title")).toString(), QStringLiteral("Tessaron · 桌面版"));
   ASSERT_TRUE(waitUntil([&] {
-    return evalJs(page(), QStringLiteral("(document.querySelector('[data-testid=core-version]')||{}).textContent"))
-               .toString() == QStringLiteral("版本 1.8.2");
+    return evalJs(page(), QStringLiteral("(document.querySelector('h1')||{}).textContent")).toString() ==
+           QStringLiteral("欢迎回来");
   }));
+  EXPECT_EQ(page().url(), QUrl(QStringLiteral("tessaron://app/login")));
   EXPECT_EQ(evalJs(page(), QStringLiteral("document.querySelectorAll('.boot-error').length")).toInt(), 0);
 
   // The security policy is in force: an inline script added now does not run, an

@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { renameSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, screenshotBothThemes, startServer } from "./harness.mjs";
+import { coreOf, libraryDirOf } from "./pages/core.mjs";
 import { EditorPage } from "./pages/editor.mjs";
 import { EntryPage } from "./pages/entry.mjs";
 import { makePage, paragraphs } from "./pages/library.mjs";
@@ -12,9 +13,11 @@ import { pngBytes, storeMedia } from "./pages/media.mjs";
 
 describe("page editor", () => {
   let server;
+  let invoke;
   let browser;
   before(async () => {
     server = await startServer();
+    invoke = coreOf(server);
     browser = await launchBrowser();
   });
   after(async () => {
@@ -97,7 +100,7 @@ describe("page editor", () => {
     await picker.waitFor({ state: "detached" });
     const link = editor.body().locator('a[href^="wikilink://"]');
     assert.equal(await link.textContent(), "alpha 全新");
-    const created = await server.invoke("store.readPageBySlug", { slug: "alpha-全新" });
+    const created = await invoke("store.readPageBySlug", { slug: "alpha-全新" });
     assert.deepEqual(created.pageTypes, ["note"]);
     // The first link ever made is celebrated once.
     await page.getByText("已建立双向链接").waitFor();
@@ -107,7 +110,7 @@ describe("page editor", () => {
   });
 
   test("images can be resized with their corner handles", async () => {
-    const image = storeMedia(server.libraryDir, pngBytes(400, 200, [30, 90, 200]), "png");
+    const image = storeMedia(libraryDirOf(server), pngBytes(400, 200, [30, 90, 200]), "png");
     const note = await makePage(server, { title: "有图可缩放", delta: { ops: [{ insert: "图：\n" }, { insert: { image } }, { insert: "\n后文\n" }] } });
     const { page, editor } = await openEditor(note.id);
     const img = editor.body().locator("img");
@@ -134,7 +137,7 @@ describe("page editor", () => {
     await page.waitForFunction(() => document.querySelector(".ql-editor img").getAttribute("width") === "50px");
     await editor.save();
     await page.waitForURL(/\/entry\//);
-    const saved = await server.invoke("store.readPageById", { id: note.id });
+    const saved = await invoke("store.readPageById", { id: note.id });
     const op = saved.content.delta.ops.find((o) => o.insert?.image === image);
     assert.deepEqual(op.attributes, { width: "50px", height: "25px" });
     await page.close();
@@ -238,25 +241,25 @@ describe("page editor", () => {
     const ask = second.page.getByRole("dialog", { name: "档案已在别处修改" });
     await ask.getByText("现在是 v2").waitFor();
     assert.deepEqual(await screenshotBothThemes(second.page, "editor-conflict"), []);
-    assert.match((await server.invoke("store.readPageById", { id: shared.id })).content.text, /第一个窗口的字/, "nothing was overwritten yet");
+    assert.match((await invoke("store.readPageById", { id: shared.id })).content.text, /第一个窗口的字/, "nothing was overwritten yet");
     await ask.getByRole("button", { name: "继续编辑" }).click();
     await second.editor.body().getByText(/第二个窗口的字/).waitFor();
     await second.editor.save();
     await second.page.getByRole("dialog", { name: "档案已在别处修改" }).getByRole("button", { name: "另存为新档案" }).click();
     await second.page.waitForURL(server.origin + "/entry/" + encodeURIComponent("两个窗口副本"));
-    const copy = await server.invoke("store.readPageBySlug", { slug: "两个窗口副本" });
+    const copy = await invoke("store.readPageBySlug", { slug: "两个窗口副本" });
     assert.match(copy.content.text, /第二个窗口的字/);
-    assert.match((await server.invoke("store.readPageById", { id: shared.id })).content.text, /第一个窗口的字/);
+    assert.match((await invoke("store.readPageById", { id: shared.id })).content.text, /第一个窗口的字/);
 
     // Overwriting is a choice the person makes.
     const third = await openEditor(shared.id, context);
-    await server.invoke("store.updatePage", { id: shared.id, title: "两个窗口", delta: paragraphs("别处又改了") });
+    await invoke("store.updatePage", { id: shared.id, title: "两个窗口", delta: paragraphs("别处又改了") });
     await third.editor.body().click();
     await third.page.keyboard.type("我的版本 ");
     await third.editor.save();
     await third.page.getByRole("dialog", { name: "档案已在别处修改" }).getByRole("button", { name: "覆盖保存" }).click();
     await third.page.waitForURL(/\/entry\//);
-    assert.match((await server.invoke("store.readPageById", { id: shared.id })).content.text, /我的版本/);
+    assert.match((await invoke("store.readPageById", { id: shared.id })).content.text, /我的版本/);
     await context.close();
   });
 
@@ -280,7 +283,7 @@ describe("page editor", () => {
     await page.goBack();
     await ask.getByRole("button", { name: "放弃修改并离开" }).click();
     await page.waitForURL((u) => !u.pathname.startsWith("/edit/"));
-    assert.doesNotMatch((await server.invoke("store.readPageById", { id: note.id })).content.text, /新写的字/);
+    assert.doesNotMatch((await invoke("store.readPageById", { id: note.id })).content.text, /新写的字/);
     await page.close();
   });
 
@@ -298,8 +301,8 @@ describe("page editor", () => {
     await editor.body().click();
     await page.keyboard.press("Control+End");
     await page.keyboard.type(" 不能丢的新字");
-    const moved = server.libraryDir + "-moved";
-    renameSync(server.libraryDir, moved);
+    const moved = libraryDirOf(server) + "-moved";
+    renameSync(libraryDirOf(server), moved);
     try {
       await editor.save();
       await editor.error().getByText(/档案库文件夹已不在原处/).waitFor();
@@ -307,12 +310,12 @@ describe("page editor", () => {
       await editor.body().getByText(/不能丢的新字/).waitFor();
       assert.match(page.url(), /\/edit\//);
     } finally {
-      renameSync(moved, server.libraryDir);
+      renameSync(moved, libraryDirOf(server));
     }
     // With the folder back, the same content saves.
     await editor.save();
     await page.waitForURL(/\/entry\//);
-    assert.match((await server.invoke("store.readPageById", { id: note.id })).content.text, /不能丢的新字/);
+    assert.match((await invoke("store.readPageById", { id: note.id })).content.text, /不能丢的新字/);
     await page.close();
   });
 });

@@ -30,16 +30,25 @@ async function stopChild(child) {
 }
 
 // Starts the stand-in service in test mode (scripted model replies, admin endpoints) on a
-// free port; resolves once it listens.
+// free port; resolves once it listens. `stop({ keep: true })` ends the process but keeps
+// its data, and `restart()` starts it again on the same port and data (a service that
+// went away and came back: the accounts and sessions are still there).
 export async function startService() {
   const dataDir = mkdtempSync(join(tmpdir(), "tessaron-e2e-service-"));
-  const child = spawn(SERVICE_BIN, ["--data", dataDir, "--port", "0", "--test-mode"], {
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-  const line = await firstLine(child, "tessaron-service");
-  const url = line.slice(line.indexOf("http"));
+  let child = null;
+  let url = null;
+  const launch = async (port) => {
+    child = spawn(SERVICE_BIN, ["--data", dataDir, "--port", String(port), "--test-mode"], {
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    const line = await firstLine(child, "tessaron-service");
+    url = line.slice(line.indexOf("http"));
+  };
+  await launch(0);
   return {
-    url,
+    get url() {
+      return url;
+    },
     dataDir,
     // A test-mode admin call (/api/admin/...).
     async admin(path, { method = "GET", body } = {}) {
@@ -51,9 +60,12 @@ export async function startService() {
       const text = await res.text();
       return text ? JSON.parse(text) : null;
     },
-    async stop() {
+    async restart() {
+      await launch(Number(new URL(url).port));
+    },
+    async stop({ keep = false } = {}) {
       await stopChild(child);
-      rmSync(dataDir, { recursive: true, force: true });
+      if (!keep) rmSync(dataDir, { recursive: true, force: true });
     },
   };
 }
@@ -61,36 +73,60 @@ export async function startService() {
 // Starts the browser-mode server; resolves once it printed its URL.
 //   library: act on a library folder without sign-in (true) or start signed out (false)
 //   serviceUrl: the service to talk to
-export async function startServer({ library = true, serviceUrl } = {}) {
-  const dataDir = mkdtempSync(join(tmpdir(), "tessaron-e2e-"));
-  const args = ["--data-dir", join(dataDir, "appdata")];
-  if (library) args.push("--library", join(dataDir, "library"));
+//   keyring: run it with the real credential store, a throwaway gnome-keyring in a private
+//     D-Bus session whose files live in `keyring` (a folder); a later server given the same
+//     folder finds what an earlier one stored, as after quitting and starting again
+//   dataDir: reuse the data folder of an earlier server (it is then not removed on stop)
+export async function startServer({ library = true, serviceUrl, keyring, dataDir } = {}) {
+  const ownDir = !dataDir;
+  const dir = dataDir ?? mkdtempSync(join(tmpdir(), "tessaron-e2e-"));
+  const args = ["--data-dir", join(dir, "appdata")];
+  if (library) args.push("--library", join(dir, "library"));
   args.push("serve", "--port", "0");
   if (serviceUrl) args.push("--service-url", serviceUrl);
-  const child = spawn(BIN, args, { stdio: ["ignore", "pipe", "inherit"] });
+  let command = BIN;
+  let commandArgs = args;
+  let env = process.env;
+  if (keyring) {
+    mkdirSync(keyring, { recursive: true });
+    command = "dbus-run-session";
+    commandArgs = [
+      "--",
+      "bash",
+      "-c",
+      'echo -n tessaron-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"',
+      "_",
+      BIN,
+      ...args,
+    ];
+    env = { ...process.env, XDG_DATA_HOME: keyring };
+  }
+  // Its own process group, so stopping it also ends the session bus and keyring it started.
+  const child = spawn(command, commandArgs, { stdio: ["ignore", "pipe", "pipe"], env, detached: Boolean(keyring) });
+  const logs = [];
+  createInterface({ input: child.stderr }).on("line", (line) => {
+    logs.push(line);
+    if (process.env.TESSARON_E2E_VERBOSE) process.stderr.write(line + "\n");
+  });
   const url = await firstLine(child, "tessaron serve");
   const parsed = new URL(url);
-  const token = parsed.searchParams.get("token");
   return {
     url,
     origin: parsed.origin,
-    token,
-    dataDir,
-    libraryDir: join(dataDir, "library"),
-    // Runs a command of the core the way the page does (for setting up a test's data).
-    async invoke(command, args = {}) {
-      const res = await fetch(parsed.origin + "/invoke", {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Tessaron-Token": token },
-        body: JSON.stringify({ command, args }),
-      });
-      const body = await res.json();
-      if (body.error) throw new Error(`${command}: ${body.error.message}`);
-      return body.result;
-    },
+    token: parsed.searchParams.get("token"),
+    dataDir: dir,
+    // Every line the server wrote to standard error (its console log).
+    logs,
     async stop() {
+      if (keyring) {
+        try {
+          process.kill(-child.pid, "SIGTERM");
+        } catch {
+          // Already gone.
+        }
+      }
       await stopChild(child);
-      rmSync(dataDir, { recursive: true, force: true });
+      if (ownDir) rmSync(dir, { recursive: true, force: true });
     },
   };
 }

@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, screenshotBothThemes, startServer } from "./harness.mjs";
+import { coreOf } from "./pages/core.mjs";
 import { EditorPage } from "./pages/editor.mjs";
 import { EntryPage } from "./pages/entry.mjs";
 import { HomePage } from "./pages/home.mjs";
@@ -10,9 +11,11 @@ import { makePage } from "./pages/library.mjs";
 
 describe("pages", () => {
   let server;
+  let invoke;
   let browser;
   before(async () => {
     server = await startServer();
+    invoke = coreOf(server);
     browser = await launchBrowser();
   });
   after(async () => {
@@ -170,7 +173,7 @@ describe("pages", () => {
     assert.equal(await home.count().textContent(), `共 ${total}`);
     assert.deepEqual(await screenshotBothThemes(page, "home"), []);
     // A change elsewhere shows without reloading.
-    await server.invoke("store.updatePage", { id: quote.id, title: "改过的语录" });
+    await invoke("store.updatePage", { id: quote.id, title: "改过的语录" });
     await home.card("改过的语录").waitFor();
     await home.card("改过的语录").click();
     await page.waitForURL(/\/entry\//);
@@ -192,7 +195,7 @@ describe("pages", () => {
     await page.getByRole("heading", { name: "最近档案" }).waitFor();
     await home.cards().first().waitFor();
     assert.equal(await home.card("要删掉的页").count(), 0);
-    const trash = await server.invoke("store.listTrash");
+    const trash = await invoke("store.listTrash");
     assert.ok(trash.some((t) => t.id === doomed.id));
     await page.close();
   });

@@ -5,6 +5,7 @@ import { copyFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, screenshotBothThemes, startServer } from "./harness.mjs";
+import { libraryDirOf } from "./pages/core.mjs";
 import { EditorPage } from "./pages/editor.mjs";
 import { EntryPage } from "./pages/entry.mjs";
 import { makePage } from "./pages/library.mjs";
@@ -18,8 +19,8 @@ describe("page reader", () => {
   before(async () => {
     server = await startServer();
     browser = await launchBrowser();
-    mkdirSync(join(server.libraryDir, "pages"), { recursive: true });
-    for (const name of ["hostile-page.json", "broken-delta.json"]) copyFileSync(join(FIXTURES, name), join(server.libraryDir, "pages", name));
+    mkdirSync(join(libraryDirOf(server), "pages"), { recursive: true });
+    for (const name of ["hostile-page.json", "broken-delta.json"]) copyFileSync(join(FIXTURES, name), join(libraryDirOf(server), "pages", name));
   });
   after(async () => {
     await browser?.close();
@@ -97,7 +98,7 @@ describe("page reader", () => {
   });
 
   test("library images load through the local-file address, and only they do", async () => {
-    const image = storeMedia(server.libraryDir, pngBytes(320, 180), "png");
+    const image = storeMedia(libraryDirOf(server), pngBytes(320, 180), "png");
     const withImage = await makePage(server, {
       title: "带图的页",
       delta: { ops: [{ insert: "前文\n" }, { insert: { image } }, { insert: "\n" }, { insert: "行内 " }, { insert: { image } }, { insert: " 小图\n" }] },
@@ -131,7 +132,7 @@ describe("page reader", () => {
 
   test("a PDF attachment opens in the page through pdf.js", async () => {
     const bytes = pdfBytes(3, "Hello PDF");
-    const pdf = storeMedia(server.libraryDir, bytes, "pdf");
+    const pdf = storeMedia(libraryDirOf(server), bytes, "pdf");
     const withPdf = await makePage(server, {
       title: "带 PDF 的页",
       delta: {

@@ -3,14 +3,17 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, screenshotBothThemes, startServer } from "./harness.mjs";
+import { coreOf } from "./pages/core.mjs";
 import { EntryPage } from "./pages/entry.mjs";
 import { makePage, relate } from "./pages/library.mjs";
 
 describe("page view: relations and merges", () => {
   let server;
+  let invoke;
   let browser;
   before(async () => {
     server = await startServer();
+    invoke = coreOf(server);
     browser = await launchBrowser();
   });
   after(async () => {
@@ -51,9 +54,9 @@ describe("page view: relations and merges", () => {
     await entry.section(/关系网 · 1 条/).waitFor();
 
     // The stored records agree; the ignored suggestion left no twin behind.
-    const related = await server.invoke("store.getRelatedForPage", { slug: source.slug });
+    const related = await invoke("store.getRelatedForPage", { slug: source.slug });
     assert.deepEqual(related.outgoing.map((r) => [r.targetTitle, r.status]), [["值得保留", "auto"]]);
-    const dropped = await server.invoke("store.readPageById", { id: drop.id });
+    const dropped = await invoke("store.readPageById", { id: drop.id });
     assert.deepEqual(dropped.outgoingRelations, []);
 
     // A pending relation pointing here (of an inverse type, so no twin was written here)
@@ -109,7 +112,7 @@ describe("page view: relations and merges", () => {
   test("the merged-away view splits the page back out", async () => {
     const a = await makePage(server, { title: "甲页" });
     const b = await makePage(server, { title: "乙页" });
-    await server.invoke("store.mergePageInto", { sourcePageId: a.id, targetPageId: b.id });
+    await invoke("store.mergePageInto", { sourcePageId: a.id, targetPageId: b.id });
     const { page, entry } = await open(a.slug);
     await page.getByRole("button", { name: "拆分(把这页从合并中还原)" }).click();
     await page.waitForFunction(() => !document.querySelector(".merged-away"));
@@ -146,7 +149,7 @@ describe("page view: relations and merges", () => {
     const confirm = page.getByRole("dialog", { name: "确认丢弃？" });
     await confirm.getByRole("button", { name: "确认丢弃" }).click();
     await entry.section(/待解析关联/).waitFor({ state: "detached" });
-    const stored = await server.invoke("store.readPageById", { id: source.id });
+    const stored = await invoke("store.readPageById", { id: source.id });
     assert.deepEqual(stored.unresolvedRelations, []);
     assert.ok(stored.outgoingRelations.some((r) => r.targetId === target.id));
     await page.close();
@@ -180,7 +183,7 @@ describe("page view: relations and merges", () => {
   test("annotations show under the body and can be deleted", async () => {
     const noted = await makePage(server, { title: "有注记的页" });
     const other = await makePage(server, { title: "矛盾的另一页" });
-    await server.invoke("store.addAnnotation", {
+    await invoke("store.addAnnotation", {
       pageId: noted.id,
       kind: "conflict",
       text: "这里说的和另一页相反",
@@ -188,7 +191,7 @@ describe("page view: relations and merges", () => {
       sourcePageSlug: other.slug,
       sourcePageTitle: other.title,
     });
-    await server.invoke("store.addAnnotation", { pageId: noted.id, kind: "outdated", text: "数据可能过时" });
+    await invoke("store.addAnnotation", { pageId: noted.id, kind: "outdated", text: "数据可能过时" });
     const { page } = await open(noted.slug);
     const section = page.getByRole("region", { name: "系统注记" });
     await section.getByRole("button", { name: "系统注记 · 2 条" }).waitFor();

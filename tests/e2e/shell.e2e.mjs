@@ -44,7 +44,7 @@ describe("browser-mode shell", () => {
     assert.deepEqual(result, { status: 200, body: { result: "/x/docs/library" } });
 
     // Navigation to every main address renders its screen; unknown ones go home.
-    for (const [address, heading] of [["/settings", "设置"], ["/graph", "知识图谱"], ["/recycle-bin", "回收站"]]) {
+    for (const [address, heading] of [["/settings", "设置"], ["/graph", "知识图谱"], ["/recycle-bin", "回收箱"]]) {
       await page.goto(server.origin + address);
       await page.getByRole("heading", { name: heading }).waitFor();
     }
@@ -59,23 +59,38 @@ describe("browser-mode shell", () => {
     await page.close();
   });
 
-  test("the dark class follows tessaron.theme before the app mounts", async () => {
+  test("the chosen theme is painted before the app mounts and survives a reload", async () => {
     const context = await browser.newContext({ colorScheme: "light" });
     const page = await context.newPage();
     await page.goto(server.url);
+    await page.getByRole("heading", { name: "最近档案" }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), false);
-    await page.evaluate(() => localStorage.setItem("tessaron.theme", "dark"));
-    await page.reload();
+    // The served page carries the mode the core holds; wait until the choice reached it.
+    const servedTheme = async () => {
+      const html = await (await page.request.get(server.url)).text();
+      return /<html[^>]*data-theme="([a-z]+)"/.exec(html)?.[1] ?? "";
+    };
+    const chooseAndWait = async (label, mode) => {
+      const stored = page.waitForResponse((r) => r.url().endsWith("/invoke") && (r.request().postData() ?? "").includes('"shell.updateTheme"'));
+      await page.getByRole("radio", { name: label }).click();
+      assert.equal((await stored).status(), 200);
+      assert.equal(await servedTheme(), mode);
+    };
+    await chooseAndWait("深色", "dark");
+    // Checked at DOMContentLoaded, before any script of the app ran: no light flash.
+    await page.reload({ waitUntil: "domcontentloaded" });
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
     await page.getByRole("heading", { name: "最近档案" }).waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
     await page.screenshot({ path: join(screenshotDir, "shell-dark.png") });
     // "system" follows the system preference.
-    await page.evaluate(() => localStorage.setItem("tessaron.theme", "system"));
+    await chooseAndWait("跟随系统", "system");
     await page.emulateMedia({ colorScheme: "dark" });
-    await page.reload();
+    await page.reload({ waitUntil: "domcontentloaded" });
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
-    // The toggle switches and persists the choice.
-    await page.getByRole("radio", { name: "浅色" }).click();
+    // The toggle switches at once and persists the choice.
+    await page.getByRole("heading", { name: "最近档案" }).waitFor();
+    await chooseAndWait("浅色", "light");
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), false);
     assert.equal(await page.evaluate(() => localStorage.getItem("tessaron.theme")), "light");
     await context.close();
@@ -105,9 +120,8 @@ describe("browser-mode shell", () => {
       await page.goto(bare.url);
       await page.goto(bare.origin + "/settings");
       await page.waitForURL(bare.origin + "/login");
-      await page.getByRole("heading", { name: "登录" }).waitFor();
-      await page.getByTestId("core-version").filter({ hasText: "1.8.2" }).waitFor();
-      await page.screenshot({ path: join(screenshotDir, "login-light.png") });
+      await page.getByRole("heading", { name: "欢迎回来" }).waitFor();
+      await page.getByRole("button", { name: "登录" }).waitFor();
       await page.close();
     } finally {
       await bare.stop();

@@ -1,88 +1,79 @@
 #include "app/store/search/search_commands.h"
 
 #include <algorithm>
-#include <memory>
-#include <string_view>
-#include <unordered_map>
+#include <string>
 
 #include "app/core/command_error.h"
 #include "app/core/context.h"
-#include "app/fs/library_location.h"
-#include "app/fs/library_locks.h"
-#include "app/store/library_files.h"
-#include "app/store/page_cache.h"
-#include "app/store/pages.h"
+#include "app/store/groups.h"
+#include "app/store/search/library_search.h"
 #include "app/store/search/search_records.h"
+#include "app/store/search/search_service.h"
 
 namespace tessaron::store {
 namespace {
 
-// The index and its refresh chain; one per core, kept in the context's slots.
-struct SearchService {
-  SearchIndex index;
-  SearchRefresher refresher{index};
+std::size_t limitArg(const Json& args, std::size_t fallback) {
+  if (!args.contains("limit") || args["limit"].is_null()) return fallback;
+  const Json& l = args["limit"];
+  if (!l.is_number() || l.get<double>() < 0) throw core::CommandError("BadRequest", "limit must be a number >= 0", 400);
+  return static_cast<std::size_t>(std::min(l.get<double>(), 1e9));
+}
 
-  void refresh(core::Context& ctx, const Json& summaries, const std::string& library) {
-    // One look at pages/ serves every read of this refresh: a page whose cached file is
-    // current is indexed from the cache, so opening a library parses each file once.
-    // Pages that readPageById would migrate or repair, and ids not found, go through it
-    // so its write-back still happens.
-    FolderSnapshot snapshot;
-    if (summaries.is_array() && !summaries.empty()) {
-      auto guard = ctx.locks.lock(library);
-      snapshot = scanFolder(ctx, pagesDirOf(library));
-    }
-    std::unordered_map<std::string_view, const CachedPage*> byName;
-    byName.reserve(snapshot.size());
-    for (const auto& page : snapshot) byName.emplace(page->fileName, page.get());
-    refresher.refresh(
-        stampsFromSummaries(summaries),
-        [&ctx, &byName](const std::string& id) -> std::optional<IndexedDocument> {
-          if (isSafePageId(id)) {
-            const auto it = byName.find(id + ".json");
-            if (it != byName.end() && it->second->parsed && !it->second->needsRewrite)
-              return indexedDocumentFromCached(*it->second);
-          }
-          const std::optional<Json> record = readPageById(ctx, id);
-          if (!record) return std::nullopt;
-          return indexedDocumentFromRecord(*record);
-        },
-        library);
+// The groups for the sidebar's group section; a groups.json that cannot be read only
+// leaves that section empty (the tree reports the failure).
+Json groupsOrNone(core::Context& ctx) {
+  try {
+    return groupsList(ctx, "");
+  } catch (const std::exception&) {
+    return Json::array();
   }
-};
+}
 
 }  // namespace
 
 void registerSearchCommands(core::CommandTable& table) {
   using namespace core;
+  table.defineType("PageHit", object({req("pageId", core::string()), req("slug", core::string()), req("title", core::string())}));
+  table.defineType(
+      "LibrarySearch",
+      object({req("query", core::string()),
+              req("groups", array(object({req("id", core::string()), req("name", core::string())}))),
+              req("titleHits", array(named("PageHit"))), req("titleCount", integer()),
+              req("tagHits", array(named("PageHit"))), req("tagCount", integer()),
+              req("bodyHits", array(named("SearchResult"))),
+              req("usage", object({req("queryLen", integer()), req("titleHits", integer()), req("tagHits", integer()),
+                                   req("bodyHits", integer())}))}));
+
   table.add({"search.search", "Pages whose title, tags or body hold every term of the query", object({req("query", core::string()), opt("limit", number())}),
              array(named("SearchResult"))},
             [](Context& ctx, const Json& args) {
-    auto* service = &ctx.state->get<SearchService>();
     const std::string query = core::requireString(args, "query");
-    std::size_t limit = 50;
-    if (args.contains("limit") && !args["limit"].is_null()) {
-      const Json& l = args["limit"];
-      if (!l.is_number() || l.get<double>() < 0) throw core::CommandError("BadRequest", "limit must be a number >= 0", 400);
-      limit = static_cast<std::size_t>(std::min(l.get<double>(), 1e9));
-    }
-    const std::string library = ctx.location.getActiveLibraryPath();
-    if (!service->refresher.covers(library)) service->refresh(ctx, listAllPages(ctx), library);
+    const std::size_t limit = limitArg(args, 50);
     Json out = Json::array();
-    for (const SearchResult& r : service->index.search(query, limit)) out.push_back(searchResultToJson(r));
+    for (const SearchResult& r : currentSearchIndex(ctx).search(query, limit)) out.push_back(searchResultToJson(r));
     return out;
+  });
+
+  table.add({"search.searchLibrary",
+             "The sidebar's search sections for a typed text: groups, titles, tags and body hits with snippets",
+             object({req("query", core::string()), opt("limit", number())}), named("LibrarySearch")},
+            [](Context& ctx, const Json& args) {
+    LibrarySearchLimits limits;
+    limits.listed = limitArg(args, limits.listed);
+    const std::string query = core::requireString(args, "query");
+    const SearchIndex& index = currentSearchIndex(ctx);
+    return searchLibrarySections(index, groupsOrNone(ctx), query, limits);
   });
 
   table.add({"search.refreshSearchIndex", "Brings the search index up to date with the given summaries or the library",
              object({opt("pages", array(any()))}), null()},
             [](Context& ctx, const Json& args) {
-    auto* service = &ctx.state->get<SearchService>();
-    const std::string library = ctx.location.getActiveLibraryPath();
     if (args.is_object() && args.contains("pages") && !args["pages"].is_null()) {
       if (!args["pages"].is_array()) throw core::CommandError("BadRequest", "pages must be a list", 400);
-      service->refresh(ctx, args["pages"], library);
+      refreshSearchIndex(ctx, args["pages"]);
     } else {
-      service->refresh(ctx, listAllPages(ctx), library);
+      refreshSearchIndexFromLibrary(ctx);
     }
     return Json(nullptr);
   });

@@ -80,6 +80,7 @@ void SearchIndex::upsert(IndexedDocument doc, std::string fingerprint) {
   sanitizeInPlace(doc.title);
   for (std::string& tag : doc.tags) sanitizeInPlace(tag);
   sanitizeInPlace(doc.text);
+  sanitizeInPlace(doc.updatedAt);
 
   // Lower-casing and the copies happen before taking the lock so searches wait less.
   Slot slot;
@@ -233,6 +234,26 @@ std::vector<SearchResult> SearchIndex::search(std::string_view query, std::size_
     if (results.size() >= limit) break;
   }
   return results;
+}
+
+std::vector<TitleTagMatch> SearchIndex::matchTitlesAndTags(std::string_view needle) const {
+  std::vector<TitleTagMatch> out;
+  std::string lower = text::toLowerSimple(needle);
+  if (lower.empty()) return out;
+  {
+    std::shared_lock lock(mutex_);
+    for (const Slot& slot : slots_) {
+      if (!slot.live) continue;
+      const bool inTitle = contains(slot.lowerTitle, lower);
+      const bool inTag = std::any_of(slot.lowerTags.begin(), slot.lowerTags.end(),
+                                     [&](const std::string& tag) { return contains(tag, lower); });
+      if (!inTitle && !inTag) continue;
+      out.push_back(TitleTagMatch{slot.doc.id, slot.doc.slug, slot.doc.title, slot.doc.updatedAt, inTitle, inTag});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TitleTagMatch& a, const TitleTagMatch& b) { return a.updatedAt > b.updatedAt; });
+  return out;
 }
 
 std::optional<std::string> SearchIndex::fingerprintOf(std::string_view id) const {

@@ -29,6 +29,18 @@ struct IndexedDocument {
   std::string title;
   std::vector<std::string> tags;
   std::string text;  // the page's plain text (content.text)
+  // The page's `updatedAt` as stored ("" when absent): orders title and tag matches.
+  std::string updatedAt = {};
+};
+
+// A page whose title or one of whose tags holds a text (see SearchIndex::matchTitlesAndTags).
+struct TitleTagMatch {
+  std::string pageId;
+  std::string slug;
+  std::string title;
+  std::string updatedAt;
+  bool inTitle = false;
+  bool inTag = false;
 };
 
 struct SearchResult {
@@ -62,6 +74,12 @@ class SearchIndex {
   // (tag match, terms may hit different tags) or of the body (body match). A term that
   // yields no index tokens (e.g. "-" or "!!!") makes the result empty.
   std::vector<SearchResult> search(std::string_view query, std::size_t limit = 50) const;
+
+  // Every indexed page whose lower-cased title, or one of whose lower-cased tags, holds
+  // `needle` as a plain substring (no tokens: "gp" finds "GPU"). The needle is
+  // lower-cased here; an empty needle matches nothing. Newest `updatedAt` first, then in
+  // slot order.
+  std::vector<TitleTagMatch> matchTitlesAndTags(std::string_view needle) const;
 
   std::optional<std::string> fingerprintOf(std::string_view id) const;
   // Ids of all indexed documents, in slot order.

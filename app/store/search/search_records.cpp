@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/store/page_record_view.h"
+#include "app/store/record_view.h"
 
 namespace tessaron::store {
 namespace {
@@ -27,6 +28,7 @@ std::optional<IndexedDocument> indexedDocumentFromRecord(const Json& record) {
     if (tag.is_string()) doc.tags.push_back(tag.get<std::string>());
   }
   doc.text = page.contentText();
+  doc.updatedAt = page.updatedAt();
   return doc;
 }
 
@@ -47,6 +49,15 @@ std::vector<PageStamp> stampsFromSummaries(const Json& summaries) {
     out.push_back(PageStamp{summary.id(), searchFingerprint(joinForm(summary.updatedAtAsStored()), joinForm(summary.versionAsStored()))});
   }
   return out;
+}
+
+std::optional<PageStamp> stampOfRecord(const Json& record) {
+  if (!record.is_object()) return std::nullopt;
+  const PageRecordView page(record);
+  if (!page.idIsText()) return std::nullopt;
+  const Json updatedAt = storedOr(page.updatedAtAsStored(), "");
+  const Json version = storedOr(page.versionAsStored(), 1);
+  return PageStamp{page.id(), searchFingerprint(joinForm(&updatedAt), joinForm(&version))};
 }
 
 Json searchResultToJson(const SearchResult& r) {

@@ -22,6 +22,9 @@ IndexedDocument indexedDocumentFromCached(const CachedPage& page);
 // the interface's string join writes them (a number as its digits, an absent field as
 // "undefined"). Entries without a text `id` are skipped.
 std::vector<PageStamp> stampsFromSummaries(const Json& summaries);
+// The stamp the PageSummary of a live page record would give (its `updatedAt` "" and
+// `version` 1 when absent, as summaries fill them); nullopt without a text `id`.
+std::optional<PageStamp> stampOfRecord(const Json& record);
 
 // {pageId, slug, title, fields, snippet?, snippetRanges?}; the snippet fields only with a
 // body match, ranges as [start, end] pairs.

@@ -16,8 +16,8 @@ bool SearchRefresher::covers(std::string_view scope) const {
   return scope_ && *scope_ == scope;
 }
 
-RefreshReport SearchRefresher::refresh(const std::vector<PageStamp>& pages, const IndexRecordReader& read,
-                                       std::string_view scope) {
+template <class Work>
+RefreshReport SearchRefresher::serialised(std::string_view scope, Work&& work) {
   std::unique_lock lock(mutex_);
   const std::uint64_t ticket = nextTicket_++;
   turn_.wait(lock, [&] { return serving_ == ticket; });
@@ -27,7 +27,7 @@ RefreshReport SearchRefresher::refresh(const std::vector<PageStamp>& pages, cons
   RefreshReport report;
   try {
     if (switched) index_.clear();
-    report = run(pages, read);
+    report = work();
   } catch (...) {
     // A failed refresh must not block the ones queued behind it.
     report.aborted = true;
@@ -40,17 +40,42 @@ RefreshReport SearchRefresher::refresh(const std::vector<PageStamp>& pages, cons
   return report;
 }
 
-RefreshReport SearchRefresher::run(const std::vector<PageStamp>& pages, const IndexRecordReader& read) {
-  RefreshReport report;
-  std::unordered_set<std::string_view> listed;
-  listed.reserve(pages.size());
-  for (const PageStamp& page : pages) listed.insert(page.id);
-  for (const std::string& id : index_.ids()) {
-    if (!listed.count(id)) {
-      index_.remove(id);
-      ++report.removed;
+RefreshReport SearchRefresher::refresh(const std::vector<PageStamp>& pages, const IndexRecordReader& read,
+                                       std::string_view scope) {
+  return serialised(scope, [&] {
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(pages.size());
+    for (const PageStamp& page : pages) listed.insert(page.id);
+    std::size_t removed = 0;
+    for (const std::string& id : index_.ids()) {
+      if (!listed.count(id)) {
+        index_.remove(id);
+        ++removed;
+      }
     }
-  }
+    RefreshReport report = upsertChanged(pages, read);
+    report.removed = removed;
+    return report;
+  });
+}
+
+RefreshReport SearchRefresher::refreshSome(const std::vector<PageStamp>& present, const std::vector<std::string>& gone,
+                                           const IndexRecordReader& read, std::string_view scope) {
+  return serialised(scope, [&] {
+    std::size_t removed = 0;
+    for (const std::string& id : gone) {
+      if (!index_.fingerprintOf(id)) continue;
+      index_.remove(id);
+      ++removed;
+    }
+    RefreshReport report = upsertChanged(present, read);
+    report.removed = removed;
+    return report;
+  });
+}
+
+RefreshReport SearchRefresher::upsertChanged(const std::vector<PageStamp>& pages, const IndexRecordReader& read) {
+  RefreshReport report;
   for (const PageStamp& page : pages) {
     const std::optional<std::string> stored = index_.fingerprintOf(page.id);
     if (stored && *stored == page.fingerprint) continue;

@@ -52,13 +52,23 @@ class SearchRefresher {
   RefreshReport refresh(const std::vector<PageStamp>& pages, const IndexRecordReader& read,
                         std::string_view scope = {});
 
+  // Brings only the named pages up to date: each of `present` as in refresh() (read and
+  // upserted when its fingerprint differs), each id of `gone` removed; every other page
+  // stays as it is. Meant for a scope this refresher already covers: a change of scope
+  // empties the index first, as in refresh(), and leaves only these pages in it.
+  RefreshReport refreshSome(const std::vector<PageStamp>& present, const std::vector<std::string>& gone,
+                            const IndexRecordReader& read, std::string_view scope = {});
+
   // True once a refresh with this scope has run (and no other scope since).
   bool covers(std::string_view scope) const;
 
   SearchIndex& index() { return index_; }
 
  private:
-  RefreshReport run(const std::vector<PageStamp>& pages, const IndexRecordReader& read);
+  // Runs `work` when every earlier call has finished; `work` never throws out of here.
+  template <class Work>
+  RefreshReport serialised(std::string_view scope, Work&& work);
+  RefreshReport upsertChanged(const std::vector<PageStamp>& pages, const IndexRecordReader& read);
 
   SearchIndex& index_;
   mutable std::mutex mutex_;

@@ -4,9 +4,10 @@ export class HomePage {
     this.page = page;
     this.origin = origin;
   }
+  // Opens the home screen and waits until its list has loaded (the count shows then).
   async goto() {
     await this.page.goto(this.origin + "/");
-    await this.page.getByRole("heading", { name: "最近档案" }).waitFor();
+    await this.count().waitFor();
   }
   cards() {
     return this.page.locator(".home-card");

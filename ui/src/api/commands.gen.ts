@@ -9,6 +9,11 @@ export interface JobStatus {
   error?: unknown;
 }
 
+export interface SignInResult {
+  remembered: boolean;
+  warning?: string;
+}
+
 export interface StorageLocation {
   activePath: string;
   defaultPath: string;
@@ -22,6 +27,16 @@ export interface StorageLocation {
 export interface HomeCard {
   page: PageSummary;
   updatedLabel: string;
+}
+
+export interface PaletteItem {
+  kind: "action" | "page";
+  id: string;
+  score: number;
+  slug?: string;
+  title?: string;
+  snippet?: string;
+  snippetRanges?: number[][];
 }
 
 export interface Settings {
@@ -50,6 +65,16 @@ export interface Settings {
   wikilinkHintDismissedAt: string | null;
   wikilinkFirstLinkAt: string | null;
   theme: "light" | "dark" | "system";
+}
+
+export interface UserView {
+  id: string;
+  email: string;
+  nickname: string | null;
+  is_admin: boolean;
+  created_at: string;
+  displayName: string;
+  shortId: string;
 }
 
 export interface Delta {
@@ -225,6 +250,32 @@ export interface GroupNode {
   [field: string]: unknown;
 }
 
+export interface PageOutline {
+  id: string;
+  slug: string;
+  title: string;
+  groupId: string | null;
+  updatedAt: string;
+}
+
+export interface PageTreeNode {
+  group: GroupRecord;
+  depth: number;
+  canNest: boolean;
+  directCount: number;
+  totalCount: number;
+  pages: PageOutline[];
+  children: PageTreeNode[];
+}
+
+export interface PageTree {
+  groups: GroupRecord[];
+  forest: PageTreeNode[];
+  ungrouped: PageOutline[];
+  pageCount: number;
+  groupsError?: string;
+}
+
 export interface Tombstone {
   id: string;
   kind: "page" | "group";
@@ -296,12 +347,97 @@ export interface SearchResult {
   pageId: string;
   slug: string;
   title: string;
-  fields: ("title" | "tags" | "body")[];
+  fields: ("title" | "tag" | "body")[];
   snippet?: string;
   snippetRanges?: number[][];
 }
 
+export interface PageHit {
+  pageId: string;
+  slug: string;
+  title: string;
+}
+
+export interface LibrarySearch {
+  query: string;
+  groups: {
+    id: string;
+    name: string;
+  }[];
+  titleHits: PageHit[];
+  titleCount: number;
+  tagHits: PageHit[];
+  tagCount: number;
+  bodyHits: SearchResult[];
+  usage: {
+    queryLen: number;
+    titleHits: number;
+    tagHits: number;
+    bodyHits: number;
+  };
+}
+
 export interface Commands {
+  /** The service's address and its terms and privacy pages */
+  "account.serviceLinks": {
+    args: Record<string, never>;
+    result: {
+      baseUrl: string;
+      termsUrl: string;
+      privacyUrl: string;
+    };
+  };
+  /** Signs in with e-mail and password and keeps the session */
+  "account.signIn": {
+    args: {
+      email: string;
+      password: string;
+    };
+    result: SignInResult;
+  };
+  /** Signs out of this machine, optionally deleting the account's local copy */
+  "account.signOut": {
+    args: {
+      wipeLocalData: boolean;
+    };
+    result: null;
+  };
+  /** What the sign-out dialog warns about: a cloud copy, changes not yet synced */
+  "account.signOutInfo": {
+    args: Record<string, never>;
+    result: {
+      hasCloudCopy: boolean;
+      pendingCount: number;
+    };
+  };
+  /** Registers an account and keeps its session */
+  "account.signUp": {
+    args: {
+      email: string;
+      nickname?: string;
+      password: string;
+      confirmPassword: string;
+      consent: boolean;
+    };
+    result: SignInResult;
+  };
+  /** Every usage event the application may send */
+  "account.telemetryCatalog": {
+    args: Record<string, never>;
+    result: {
+      name: string;
+      label: string;
+      props: string;
+    }[];
+  };
+  /** Sends one anonymous usage event (unless turned off); never fails */
+  "account.track": {
+    args: {
+      event: string;
+      props?: Record<string, unknown>;
+    };
+    result: null;
+  };
   /** The application's version */
   "api.version": {
     args: Record<string, never>;
@@ -1002,12 +1138,43 @@ export interface Commands {
     };
     result: SearchResult[];
   };
-  /** Which screen the application starts on */
+  /** The sidebar's search sections for a typed text: groups, titles, tags and body hits with snippets */
+  "search.searchLibrary": {
+    args: {
+      query: string;
+      limit?: number;
+    };
+    result: LibrarySearch;
+  };
+  /** The version and the support address */
+  "shell.appInfo": {
+    args: Record<string, never>;
+    result: {
+      version: string;
+      supportEmail: string;
+    };
+  };
+  /** Start-up, second half: prepares the library and decides between restore and ready */
+  "shell.continueStartUp": {
+    args: {
+      runId: number;
+    };
+    result: {
+      state: "restore" | "ready" | "abandoned";
+    };
+  };
+  /** Which screen the application is on, and who is signed in */
   "shell.getBootState": {
     args: Record<string, never>;
     result: {
-      state: "login" | "restore" | "ready";
+      state: "auth" | "storage" | "login" | "restore" | "ready";
+      user: UserView | null;
     };
+  };
+  /** The signed-in user, or null */
+  "shell.getUser": {
+    args: Record<string, never>;
+    result: UserView | null;
   };
   /** The home screen's recent pages (12), of one page type or all, with how long ago each was updated */
   "shell.listHomePages": {
@@ -1026,6 +1193,32 @@ export interface Commands {
     args: Record<string, never>;
     result: Settings;
   };
+  /** The command palette's list for a query: matching actions (commands mode) then page hits of the search index */
+  "shell.paletteItems": {
+    args: {
+      query: string;
+      mode: "pages" | "commands";
+      actions?: {
+        id: string;
+        title: string;
+        keywords?: string[];
+      }[];
+    };
+    result: PaletteItem[];
+  };
+  /** How well a query fits a text in the command palette (0, 1, 40, 60, 80 or 100) */
+  "shell.paletteMatchScore": {
+    args: {
+      query: string;
+      text: string;
+    };
+    result: number;
+  };
+  /** Fetches the signed-in user's profile from the service again */
+  "shell.refreshUser": {
+    args: Record<string, never>;
+    result: UserView | null;
+  };
   /** The theme shown for a mode and the system's preference */
   "shell.resolveTheme": {
     args: {
@@ -1033,6 +1226,16 @@ export interface Commands {
       systemPrefersDark: boolean;
     };
     result: "light" | "dark";
+  };
+  /** Start-up, first half: sign-in and library claim; then call shell.continueStartUp when the state is "storage" */
+  "shell.startUp": {
+    args: Record<string, never>;
+    result: {
+      runId: number;
+      state: "login" | "storage" | "ready" | "abandoned";
+      user: UserView | null;
+      notice?: string;
+    };
   };
   /** Changes how the model is reached; apiKey null forgets the key for this run */
   "shell.updateLlm": {
@@ -1129,6 +1332,28 @@ export interface Commands {
       trashOldestAt?: string;
     };
     result: LibraryManifest;
+  };
+  /** Whether a group may move under another (null: to the top); the refusal's message when not */
+  "store.checkGroupMove": {
+    args: {
+      id: string;
+      parentId: string | null;
+      libraryPath?: string;
+    };
+    result: {
+      allowed: boolean;
+      message: string | null;
+    };
+  };
+  /** The trimmed group name, or the message that refuses it (blank, too long) */
+  "store.checkGroupName": {
+    args: {
+      name: string;
+    };
+    result: {
+      name: string;
+      error: string | null;
+    };
   };
   /** Erases pages deleted more than `days` (30) days ago; returns how many */
   "store.cleanupExpiredTrash": {
@@ -1337,6 +1562,11 @@ export interface Commands {
       libraryPath?: string;
     };
     result: LibraryManifest;
+  };
+  /** The group tree with each group's pages, and the ungrouped pages, as the sidebar shows them */
+  "store.loadPageTree": {
+    args: Record<string, never>;
+    result: PageTree;
   };
   /** Merges one page into another; the source goes to the recycle bin */
   "store.mergePageInto": {

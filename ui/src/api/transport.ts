@@ -23,6 +23,18 @@ export class CommandError extends Error {
 
 export type EventListener = (name: string, payload: unknown) => void;
 
+// JavaScript strings may hold lone surrogates (a half-deleted emoji, pasted text), which
+// JSON text for the core must not: each becomes U+FFFD, as a well-formed copy would.
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+function wellFormed(_key: string, value: unknown): unknown {
+  return typeof value === "string" ? value.replace(LONE_SURROGATE, "\uFFFD") : value;
+}
+
+// The JSON text of command arguments.
+export function argumentsJson(value: unknown): string {
+  return JSON.stringify(value, wellFormed);
+}
+
 export interface Transport {
   readonly kind: "desktop" | "browser";
   invoke(command: string, args: unknown): Promise<unknown>;
@@ -65,7 +77,7 @@ function browserTransport(): Transport {
         method: "POST",
         credentials: "same-origin",
         headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ command, args: args ?? {} }),
+        body: argumentsJson({ command, args: args ?? {} }),
       });
       let body: { result?: unknown; error?: CommandErrorShape; name?: string; message?: string };
       try {
@@ -105,7 +117,7 @@ function desktopTransport(bridge: DesktopBridge): Transport {
   return {
     kind: "desktop",
     async invoke(command, args) {
-      const reply = JSON.parse(await bridge.invoke(command, JSON.stringify(args ?? {}))) as {
+      const reply = JSON.parse(await bridge.invoke(command, argumentsJson(args ?? {}))) as {
         result?: unknown;
         error?: CommandErrorShape;
       };

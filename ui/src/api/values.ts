@@ -17,11 +17,6 @@ export function asObjectList(value: unknown): Array<Record<string, unknown>> {
   return Array.isArray(value) ? value.filter((v): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v)) : [];
 }
 
-// The address of a page's view.
-export function entryPath(slug: string): string {
-  return "/entry/" + encodeURIComponent(slug);
-}
-
 // "2025.03.07" — the local calendar day of an ISO time; "" when it does not parse.
 export function dotDate(iso: unknown): string {
   const d = new Date(asText(iso));

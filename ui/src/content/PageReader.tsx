@@ -6,6 +6,7 @@ import { Lightbox } from "./Lightbox";
 import { PdfViewer, type PdfMeta } from "./PdfViewer";
 import { VideoCard } from "./VideoCard";
 import "./reader.css";
+import { entryAddress } from "../shell/addresses";
 
 export type WikilinkHandler = (target: string, text: string) => void;
 
@@ -62,7 +63,7 @@ export function PageReader({ html, delta, onWikilink }: { html?: string; delta?:
   const followWikilink = useCallback(
     (target: string, text: string) => {
       if (onWikilink) onWikilink(target, text);
-      else navigate("/entry/" + encodeURIComponent(target));
+      else navigate(entryAddress(target));
     },
     [navigate, onWikilink],
   );

@@ -16,7 +16,9 @@ export interface ConfirmDialogProps {
   onCancel: () => void;
 }
 
-// A question with a confirm and a cancel button; cannot be dismissed while busy.
+// A question with a confirm and a cancel button, for confirmations with a layout of their
+// own or a running state (useConfirm asks the plain yes/no questions); cannot be
+// dismissed while busy.
 export function ConfirmDialog({ title, children, confirmLabel, busyLabel, cancelLabel = "取消", busy, variant = "primary", error, onConfirm, onCancel }: ConfirmDialogProps) {
   return (
     <Dialog

@@ -83,10 +83,21 @@ export function PasswordField({ label, optionalNote, hint, error, value, onChang
           {...rest}
         />
         <Button variant="ghost" className="k-eye" aria-label={shown ? "隐藏密码" : "显示密码"} aria-pressed={shown} onClick={() => setShown(!shown)}>
-          <span aria-hidden="true">{shown ? "🙈" : "👁"}</span>
+          <EyeIcon crossed={shown} />
         </Button>
       </div>
     </Frame>
+  );
+}
+
+// Drawn rather than an emoji: emoji glyphs are missing from many systems' fonts.
+function EyeIcon({ crossed }: { crossed: boolean }) {
+  return (
+    <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" aria-hidden="true">
+      <path d="M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z" />
+      <circle cx="12" cy="12" r="3" />
+      {crossed && <path d="M4 4l16 16" />}
+    </svg>
   );
 }
 

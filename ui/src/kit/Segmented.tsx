@@ -7,7 +7,20 @@ export interface SegmentedOption<T extends string> {
 
 // A switch between a few modes ("编辑" / "预览"): a radio group, arrow keys move between
 // the options as in any radio group.
-export function Segmented<T extends string>({ label, options, value, onChange }: { label: string; options: SegmentedOption<T>[]; value: T; onChange: (value: T) => void }) {
+// `className` replaces the default look (the sidebar's compact theme switch).
+export function Segmented<T extends string>({
+  label,
+  options,
+  value,
+  onChange,
+  className = "k-segmented",
+}: {
+  label: string;
+  options: SegmentedOption<T>[];
+  value: T;
+  onChange: (value: T) => void;
+  className?: string;
+}) {
   const buttons = useRef<Array<HTMLButtonElement | null>>([]);
   const move = (from: number, step: number) => {
     const next = (from + step + options.length) % options.length;
@@ -17,7 +30,7 @@ export function Segmented<T extends string>({ label, options, value, onChange }:
     buttons.current[next]?.focus();
   };
   return (
-    <div className="k-segmented" role="radiogroup" aria-label={label}>
+    <div className={className} role="radiogroup" aria-label={label}>
       {options.map((o, i) => (
         <button
           key={o.value}

@@ -7,7 +7,7 @@ export function Spinner({ large, label }: { large?: boolean; label?: string }) {
 // A full-window waiting state with a line of text ("验证登录…").
 export function BusyScreen({ text }: { text: string }) {
   return (
-    <div className="k-busy-screen" role="status" aria-live="polite">
+    <div className="k-busy-screen" role="status" aria-live="polite" aria-busy="true">
       <Spinner large />
       <span>{text}</span>
     </div>

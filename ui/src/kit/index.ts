@@ -15,3 +15,7 @@ export { EmptyState } from "./EmptyState";
 export { Pill, type PillTone } from "./Pill";
 export { Segmented, type SegmentedOption } from "./Segmented";
 export { StepProgress, type ProgressStep } from "./StepProgress";
+export { Menu, type MenuEntry, type MenuProps } from "./Menu";
+export { useConfirm, type ConfirmRequest } from "./Confirm";
+export { useVirtualRows, type RowWindow } from "./virtualRows";
+export { confirmNative } from "./nativeConfirm";

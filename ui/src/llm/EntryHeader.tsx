@@ -4,6 +4,7 @@ import type { PageHeaderRecord, GroupRecord } from "../api/commands";
 import { useCommandResult } from "../api/useCommandResult";
 import { Button, Pill } from "../kit";
 import { TypePills } from "../shell/TypePills";
+import { editAddress } from "../shell/addresses";
 
 // The top of the page view: the way back, the actions, and what the page is.
 export function EntryHeader({ page, types, group, onDelete }: { page: PageHeaderRecord; types: string[]; group: GroupRecord | null; onDelete: () => void }) {
@@ -17,7 +18,7 @@ export function EntryHeader({ page, types, group, onDelete }: { page: PageHeader
           ← 返回
         </Link>
         <span className="entry-action-buttons">
-          <Button small onClick={() => navigate("/edit/" + encodeURIComponent(asText(page.id)))}>
+          <Button small onClick={() => navigate(editAddress(asText(page.id)))}>
             编辑
           </Button>
           <Button small variant="danger" onClick={onDelete}>

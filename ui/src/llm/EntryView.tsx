@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Link, useLocation, useNavigate, useNavigationType, useParams } from "react-router-dom";
 import { invoke, onEvent, type PageView, type RelatedForPage } from "../api/commands";
-import { asText, asTextList, entryPath } from "../api/values";
+import { asText, asTextList } from "../api/values";
 import { Button, ConfirmDialog, EmptyState, Spinner, errorText } from "../kit";
 import { PageReader } from "../content/PageReader";
 import { AnnotationSection } from "../shell/AnnotationSection";
@@ -14,6 +14,7 @@ import { PageRemovalProgress, type Removal } from "./PageRemovalProgress";
 import { RelationsSection } from "./RelationsSection";
 import { UnresolvedSection } from "./UnresolvedSection";
 import "./entry.css";
+import { entryAddress } from "../shell/addresses";
 
 type Loaded = { kind: "loading" } | { kind: "error"; message: string } | { kind: "view"; view: PageView };
 
@@ -105,7 +106,7 @@ export function EntryView() {
     async (target: string, text: string) => {
       try {
         const where = await invoke("store.resolveWikilinkTarget", { target, text, currentPageId: pageId || undefined });
-        if (where.slug) navigate(entryPath(where.slug));
+        if (where.slug) navigate(entryAddress(where.slug));
         else setMissing({ name: where.name, target });
       } catch (e) {
         fail(errorText(e));
@@ -120,7 +121,7 @@ export function EntryView() {
     try {
       const created = await invoke("store.createPageForLink", { fromPageId: pageId, name: missing.name, linkTarget: missing.target });
       setMissing(null);
-      navigate(entryPath(asText(created.slug)));
+      navigate(entryAddress(asText(created.slug)));
     } catch (e) {
       setMissing(null);
       fail(errorText(e) || "创建失败");

@@ -1,9 +1,10 @@
 import { useState } from "react";
 import { Link } from "react-router-dom";
 import { invoke } from "../api/commands";
-import { asObjectList, asText, asTextList, entryPath } from "../api/values";
+import { asObjectList, asText, asTextList } from "../api/values";
 import { Button, errorText } from "../kit";
 import { mergeDate } from "./relationLabels";
+import { entryAddress } from "../shell/addresses";
 
 // Splitting a merge, from either side: the same operation on the record's id.
 function useSplit(onChanged: () => void, onFailed: (message: string) => void) {
@@ -39,7 +40,7 @@ export function MergeSourcesSection({ records, onChanged, onFailed }: { records:
           return (
             <li key={id} className="merge-item">
               <div className="merge-head">
-                <Link to={entryPath(asText(m.sourceSlug))} title={`${title}\n(点击查看被合并的原始档案)`} className="merge-title">
+                <Link to={entryAddress(asText(m.sourceSlug))} title={`${title}\n(点击查看被合并的原始档案)`} className="merge-title">
                   {title}
                 </Link>
                 <span className="merge-date">{mergeDate(m.mergedAt)} 合并</span>
@@ -79,7 +80,7 @@ export function MergedIntoSection({ records, onChanged, onFailed }: { records: u
           return (
             <li key={id} className="merge-item">
               <div className="merge-head">
-                <Link to={entryPath(asText(m.sourceSlug))} className="merge-title">
+                <Link to={entryAddress(asText(m.sourceSlug))} className="merge-title">
                   {asText(m.sourceTitle) || asText(m.sourceSlug)}
                 </Link>
                 <span className="merge-date">{mergeDate(m.mergedAt)} 合并</span>

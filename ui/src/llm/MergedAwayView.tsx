@@ -1,9 +1,10 @@
 import { useState } from "react";
 import { Link, useNavigate } from "react-router-dom";
 import { invoke, type PageHeaderRecord } from "../api/commands";
-import { asNumber, asObjectList, asText, dotDate, entryPath } from "../api/values";
+import { asNumber, asObjectList, asText, dotDate } from "../api/values";
 import { Badge, Button } from "../kit";
 import { PageReader } from "../content/PageReader";
+import { entryAddress } from "../shell/addresses";
 
 // A page that was merged into another: shown read-only, with the way to the page it
 // went into and the way back out of the merge.
@@ -18,7 +19,7 @@ export function MergedAwayView({ page, bodyHtml }: { page: PageHeaderRecord; bod
     try {
       const result = await invoke("store.splitPageFromMerge", { relationId: asText(into.relationId) });
       const slug = asText((result.source as Record<string, unknown> | null)?.slug);
-      navigate(slug ? entryPath(slug) : "/");
+      navigate(slug ? entryAddress(slug) : "/");
     } catch {
       navigate("/");
     }
@@ -35,7 +36,7 @@ export function MergedAwayView({ page, bodyHtml }: { page: PageHeaderRecord; bod
         <div className="merged-box">
           <span className="merged-box-label">已合并至</span>
           <span className="merged-box-title">{asText(into.sourceTitle) || asText(into.sourceSlug)}</span>
-          <Button small variant="primary" onClick={() => navigate(entryPath(asText(into.sourceSlug)))}>
+          <Button small variant="primary" onClick={() => navigate(entryAddress(asText(into.sourceSlug)))}>
             打开主页 →
           </Button>
           <span className="merged-box-date">合并于 {asText(into.mergedAt).slice(0, 10)}</span>

@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../api/commands";
-import { asText, entryPath } from "../api/values";
+import { asText } from "../api/values";
 import { StepProgress, errorText, type ProgressStep } from "../kit";
 import type { MergeTarget } from "./DeleteDialog";
+import { entryAddress } from "../shell/addresses";
 
 export type Removal = { kind: "merge"; target: MergeTarget } | { kind: "trash" };
 
@@ -34,7 +35,7 @@ export function PageRemovalProgress({ pageId, removal, onDone }: { pageId: strin
         if (removal.kind === "merge") {
           const result = await invoke("store.mergePageInto", { sourcePageId: pageId, targetPageId: removal.target.id });
           const target = result.target as Record<string, unknown> | null;
-          to = entryPath(asText(target?.slug, removal.target.slug));
+          to = entryAddress(asText(target?.slug, removal.target.slug));
         } else {
           const page = await invoke("store.readPageById", { id: pageId });
           if (!page) throw new Error("找不到档案");

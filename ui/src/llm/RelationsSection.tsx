@@ -1,9 +1,10 @@
 import { useState } from "react";
 import { Link } from "react-router-dom";
 import { invoke, type RelatedForPage } from "../api/commands";
-import { asNumber, asText, entryPath } from "../api/values";
+import { asNumber, asText } from "../api/values";
 import { Button, errorText } from "../kit";
 import { relationTypeLabel } from "./relationLabels";
+import { entryAddress } from "../shell/addresses";
 
 interface Row {
   relationId: string;
@@ -74,7 +75,7 @@ export function RelationsSection({ related, onChanged, onFailed }: { related: Re
                 手动
               </span>
             )}
-            <Link to={entryPath(r.otherSlug)} className="relation-title">
+            <Link to={entryAddress(r.otherSlug)} className="relation-title">
               {r.otherTitle}
             </Link>
             {r.pending && r.direction === "outgoing" && (

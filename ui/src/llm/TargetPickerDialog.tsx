@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { invoke, type ResultOf } from "../api/commands";
-import { asTextList, entryPath } from "../api/values";
+import { asTextList } from "../api/values";
 import { Button, Dialog, TextField, errorText } from "../kit";
+import { entryAddress } from "../shell/addresses";
 
 type PageList = ResultOf<"store.filterPagesByText">;
 
@@ -75,7 +76,7 @@ export function TargetPickerDialog({ pageId, unresolvedRelationId, onResolved, o
                     disabled={resolving !== null}
                     onClick={() => {
                       onClose();
-                      navigate(entryPath(p.slug));
+                      navigate(entryAddress(p.slug));
                     }}
                   >
                     {p.title || "未命名"}

@@ -1,8 +1,9 @@
 import { useState } from "react";
 import { Link } from "react-router-dom";
 import { invoke } from "../api/commands";
-import { asObjectList, asText, entryPath } from "../api/values";
+import { asObjectList, asText } from "../api/values";
 import { Button, errorText, useNotices } from "../kit";
+import { entryAddress } from "./addresses";
 
 const KIND_LABELS: Record<string, string> = { outdated: "可能过时", conflict: "存在冲突", note: "提示" };
 
@@ -45,7 +46,7 @@ export function AnnotationSection({ pageId, annotations, onDeleted }: { pageId: 
                   <div className="annotation-head">
                     <span className={`annotation-kind kind-${KIND_LABELS[kind] ? kind : "note"}`}>{KIND_LABELS[kind] ?? KIND_LABELS.note}</span>
                     {sourceSlug && (
-                      <Link to={entryPath(sourceSlug)}>
+                      <Link to={entryAddress(sourceSlug)}>
                         查看相关档案
                         {sourceTitle ? `：${sourceTitle}` : ""}
                       </Link>

@@ -1,18 +1,26 @@
-import { useEffect, useState } from "react";
-import { Navigate, Route, Routes } from "react-router-dom";
-import { invoke, type BootState } from "../api/commands";
-import { MainLayout } from "./MainLayout";
-import { Placeholder } from "./Placeholder";
-import { LoginPlaceholder } from "../account/LoginPlaceholder";
-import { HomeScreen } from "./HomeScreen";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { Navigate, Route, Routes, useLocation, useNavigate } from "react-router-dom";
+import { invoke, onEvent, type UserView } from "../api/commands";
+import { BusyScreen, errorText, useNotices } from "../kit";
+import { RegisterScreen } from "../account/RegisterScreen";
+import { SignInScreen } from "../account/SignInScreen";
 import { EditorScreen } from "./EditorScreen";
 import { EntryView } from "../llm/EntryView";
+import { HomeScreen } from "./HomeScreen";
+import { MainLayout } from "./MainLayout";
+import { Placeholder } from "./Placeholder";
+import { RecycleBin } from "../store/RecycleBin";
+import { SettingsScreen } from "./SettingsScreen";
+import { SessionContext, takeCarriedNotice } from "./session";
+import { applyMode, followSystem, startMode, type ThemeMode } from "./theme";
+
+type BootState = "auth" | "storage" | "login" | "restore" | "ready";
 
 function LoginRoutes() {
   return (
     <Routes>
-      <Route path="/login" element={<LoginPlaceholder />} />
-      <Route path="/register" element={<Placeholder title="注册" address="/register" />} />
+      <Route path="/login" element={<SignInScreen />} />
+      <Route path="/register" element={<RegisterScreen />} />
       <Route path="/setup-recovery-key" element={<Placeholder title="设置恢复密钥" address="/setup-recovery-key" />} />
       <Route path="*" element={<Navigate to="/login" replace />} />
     </Routes>
@@ -37,11 +45,11 @@ function ReadyRoutes() {
       <Route path="/restore" element={<Placeholder title="从云端恢复" address="/restore" />} />
       <Route element={<MainLayout />}>
         <Route path="/" element={<HomeScreen />} />
-        <Route path="/recycle-bin" element={<Placeholder title="回收站" address="/recycle-bin" />} />
+        <Route path="/recycle-bin" element={<RecycleBin />} />
         <Route path="/entry/:slug" element={<EntryView />} />
         <Route path="/edit/:id" element={<EditorScreen />} />
         <Route path="/new" element={<EditorScreen />} />
-        <Route path="/settings" element={<Placeholder title="设置" address="/settings" />} />
+        <Route path="/settings" element={<SettingsScreen />} />
         <Route path="/ask" element={<Placeholder title="问答" address="/ask" />} />
         <Route path="/graph" element={<Placeholder title="知识图谱" address="/graph" />} />
         <Route path="/diary" element={<Placeholder title="日记" address="/diary" />} />
@@ -51,17 +59,91 @@ function ReadyRoutes() {
   );
 }
 
+// Start-up: asks the core which screen to show, each time the interface loads and again
+// after every change of address until the application is ready (or restoring). A run
+// superseded by a newer one is abandoned: its answer is ignored.
 export function App() {
-  const [state, setState] = useState<BootState | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [state, setState] = useState<BootState>("auth");
+  const [user, setUser] = useState<UserView | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [fatal, setFatal] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
+  const location = useLocation();
+  const navigate = useNavigate();
+  const { notify } = useNotices();
+  const stateRef = useRef(state);
+  stateRef.current = state;
+  const themeMode = useRef<ThemeMode>(startMode());
+
   useEffect(() => {
-    invoke("shell.getBootState", {})
-      .then((r) => setState(r.state))
-      .catch((e: unknown) => setError(e instanceof Error ? e.message : String(e)));
+    const settled = stateRef.current === "ready" || stateRef.current === "restore";
+    if (settled) return undefined;
+    let current = true;
+    (async () => {
+      try {
+        const begun = await invoke("shell.startUp");
+        if (!current || begun.state === "abandoned") return;
+        if (begun.state !== "storage") {
+          setUser(begun.user);
+          setNotice(begun.notice ?? null);
+          setState(begun.state);
+          return;
+        }
+        setUser(begun.user);
+        setNotice(null);
+        setState("storage");
+        const finished = await invoke("shell.continueStartUp", { runId: begun.runId });
+        if (!current || finished.state === "abandoned") return;
+        setState(finished.state);
+      } catch (e) {
+        if (current) setFatal(errorText(e));
+      }
+    })();
+    return () => {
+      current = false;
+    };
+  }, [location.pathname, attempt]);
+
+  // Once an account is signed in, its own theme applies (and is followed while "system").
+  useEffect(() => {
+    if (state !== "ready") return;
+    void invoke("shell.loadSettings").then((s) => {
+      themeMode.current = s.theme;
+      void applyMode(s.theme);
+    });
+  }, [state]);
+
+  useEffect(() => {
+    void applyMode(themeMode.current).then((resolved) => invoke("account.track", { event: "theme.resolved", props: { resolved } }));
+    const stopFollowing = followSystem(() => themeMode.current);
+    const carried = takeCarriedNotice();
+    if (carried) notify({ kind: "warning", ...carried });
+    const stopListening = onEvent((event) => {
+      if (event.name !== "session-expired") return;
+      setUser(null);
+      setState("login");
+      navigate("/login", { replace: true });
+    });
+    return () => {
+      stopFollowing();
+      stopListening();
+    };
+  }, [navigate, notify]);
+
+  const retry = useCallback(() => {
+    setNotice(null);
+    setAttempt((n) => n + 1);
   }, []);
-  if (error) return <div className="boot-error" role="alert">无法连接到应用核心：{error}</div>;
-  if (!state) return <div className="boot" aria-busy="true">加载中…</div>;
-  if (state === "login") return <LoginRoutes />;
-  if (state === "restore") return <RestoreRoutes />;
-  return <ReadyRoutes />;
+  const refreshUser = useCallback(async () => {
+    setUser(await invoke("shell.refreshUser"));
+  }, []);
+
+  if (fatal) return <div className="boot-error" role="alert">无法连接到应用核心：{fatal}</div>;
+  if (state === "auth") return <BusyScreen text="验证登录…" />;
+  if (state === "storage") return <BusyScreen text="初始化本地库…" />;
+  return (
+    <SessionContext.Provider value={{ user, notice, retry, refreshUser }}>
+      {state === "login" ? <LoginRoutes /> : state === "restore" ? <RestoreRoutes /> : <ReadyRoutes />}
+    </SessionContext.Provider>
+  );
 }

@@ -2,13 +2,15 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
 import { invoke } from "../api/commands";
 import { CommandError } from "../api/transport";
-import { asNumber, asText, asTextList, entryPath } from "../api/values";
+import { asNumber, asText, asTextList } from "../api/values";
 import { Badge, Button, FormMessage, Segmented, Spinner, TextField, errorText } from "../kit";
 import { PageReader } from "../content/PageReader";
 import { RichEditor, type RichEditorHandle } from "../content/editor/RichEditor";
+import { refreshMetadataAfterEdit } from "./editMetadataRefresh";
 import { SaveConflictDialog } from "./SaveConflictDialog";
 import { UnsavedChangesGuard } from "./UnsavedChangesGuard";
 import "./editorScreen.css";
+import { entryAddress } from "./addresses";
 
 const EMPTY_BODY = { ops: [{ insert: "\n" }] };
 
@@ -73,11 +75,11 @@ function PageEditor({ id }: { id: string | null }) {
   }, [id]);
 
   const tags = parseTags(tagsInput);
-  const back = () => navigate(id ? entryPath(loaded?.slug || id) : "/");
+  const back = () => navigate(id ? entryAddress(loaded?.slug || id) : "/");
   const leaveTo = (slug: string) => {
     dirtyRef.current = false;
     setDirty(false);
-    navigate(entryPath(slug));
+    navigate(entryAddress(slug));
   };
 
   // A save that fails keeps everything typed; the message says what happened.
@@ -106,6 +108,7 @@ function PageEditor({ id }: { id: string | null }) {
     if (!current) throw new Error("Page not found");
     const saved = await invoke("store.updatePage", { id, delta: delta as { ops: unknown[] }, title: trimmed, tags, expectedVersion });
     leaveTo(asText(saved.slug));
+    refreshMetadataAfterEdit({ id, slug: asText(current.slug), title: trimmed, tags, delta, prevPageTypes: asTextList(current.pageTypes) });
   };
 
   const save = async (overwriteVersion?: number) => {

@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Link } from "react-router-dom";
 import { invoke, onEvent, type ResultOf } from "../api/commands";
-import { asTextList, entryPath } from "../api/values";
+import { asTextList } from "../api/values";
 import { Badge, Button, EmptyState, FormMessage, Spinner, errorText, useNotices } from "../kit";
 import { TypePills, usePageTypes } from "./TypePills";
 import "./home.css";
+import { entryAddress } from "./addresses";
 
 type HomeList = ResultOf<"shell.listHomePages">;
 
@@ -79,7 +80,7 @@ export function HomeScreen() {
               const tags = asTextList(page.tags).slice(0, 2);
               return (
                 <li key={page.id}>
-                  <Link to={entryPath(page.slug)} className="home-card">
+                  <Link to={entryAddress(page.slug)} className="home-card">
                     <span className="home-card-title">{page.title || "未命名"}</span>
                     <span className="home-card-types">
                       <TypePills types={asTextList(page.pageTypes)} />

@@ -1,33 +1,83 @@
-import { NavLink, Outlet } from "react-router-dom";
-import { ThemeToggle } from "./ThemeToggle";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import "./shell.css";
+import { Outlet, useLocation, useNavigate, useSearchParams } from "react-router-dom";
+import { useNotices } from "../kit";
+import type { ActionEnv, PaletteMode } from "./actions";
+import { ADDRESS } from "./addresses";
+import { CommandPalette } from "./CommandPalette";
+import { CreatePagePlaceholder } from "./CreatePagePlaceholder";
+import { ShortcutSheet } from "./ShortcutSheet";
+import { Sidebar } from "./sidebar/Sidebar";
+import { useGlobalShortcuts } from "./useGlobalShortcuts";
 
-const links: Array<{ to: string; label: string }> = [
-  { to: "/", label: "首页" },
-  { to: "/new", label: "新建档案" },
-  { to: "/ask", label: "问答" },
-  { to: "/graph", label: "知识图谱" },
-  { to: "/diary", label: "日记" },
-  { to: "/recycle-bin", label: "回收站" },
-  { to: "/settings", label: "设置" },
-];
-
+// Every main screen: the sidebar, the screen itself, and what the actions open above
+// them (the command palette, the shortcut sheet, the create-page dialog).
 export function MainLayout() {
+  const navigate = useNavigate();
+  const { notify } = useNotices();
+  const searchInput = useRef<HTMLInputElement>(null);
+  const [palette, setPalette] = useState<PaletteMode | null>(null);
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const [createOpen, setCreateOpen] = useState(false);
+  const location = useLocation();
+  const [searchParams, setSearchParams] = useSearchParams();
+
+  // The home address with `create` (a link "新建一个" elsewhere leads there) opens the
+  // create dialog at once; closing it takes `create` off the address in place.
+  const asksCreate = location.pathname === ADDRESS.home && searchParams.has("create");
+  useEffect(() => {
+    if (asksCreate) setCreateOpen(true);
+  }, [asksCreate]);
+  const closeCreate = useCallback(() => {
+    setCreateOpen(false);
+    if (!asksCreate) return;
+    const rest = new URLSearchParams(searchParams);
+    rest.delete("create");
+    setSearchParams(rest, { replace: true });
+  }, [asksCreate, searchParams, setSearchParams]);
+
+  const env = useMemo<ActionEnv>(
+    () => ({
+      navigate: (to) => navigate(to),
+      // The same key again closes the palette; the other mode's key switches to it.
+      togglePalette: (mode) => setPalette((open) => (open === mode ? null : mode)),
+      toggleShortcutSheet: () => setSheetOpen((open) => !open),
+      focusSearch: () => {
+        searchInput.current?.focus();
+        searchInput.current?.select();
+      },
+      openCreatePage: () => setCreateOpen(true),
+      comingSoon: (what) => notify({ kind: "info", title: "敬请期待", description: `「${what}」还在开发中。` }),
+    }),
+    [navigate, notify],
+  );
+  useGlobalShortcuts(env, sheetOpen);
+
   return (
     <div className="layout">
-      <aside className="sidebar" aria-label="侧栏">
-        <div className="brand">Tessaron</div>
-        <nav>
-          {links.map((l) => (
-            <NavLink key={l.to} to={l.to} end={l.to === "/"} className={({ isActive }) => (isActive ? "active" : "")}>
-              {l.label}
-            </NavLink>
-          ))}
-        </nav>
-        <ThemeToggle />
-      </aside>
+      <Sidebar env={env} searchInput={searchInput} />
       <main className="main">
         <Outlet />
       </main>
+      {palette && (
+        <CommandPalette
+          key={palette}
+          mode={palette}
+          env={env}
+          onClose={() => setPalette(null)}
+          onOpenPage={(address, state) => navigate(address, { state })}
+        />
+      )}
+      {sheetOpen && <ShortcutSheet onClose={() => setSheetOpen(false)} />}
+      {createOpen && (
+        <CreatePagePlaceholder
+          onClose={closeCreate}
+          onWriteByHand={() => {
+            closeCreate();
+            navigate(ADDRESS.newPage);
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -1,26 +1,27 @@
 import { useState } from "react";
-import { readThemeChoice, setThemeChoice, type ThemeChoice } from "./theme";
+import { Segmented } from "../kit";
+import { chooseMode, startMode, type ThemeMode } from "./theme";
 
-const labels: Record<ThemeChoice, string> = { light: "浅色", dark: "深色", system: "跟随系统" };
+const options: Array<{ value: ThemeMode; label: string }> = [
+  { value: "light", label: "浅色" },
+  { value: "dark", label: "深色" },
+  { value: "system", label: "跟随系统" },
+];
 
-export function ThemeToggle() {
-  const [choice, setChoice] = useState<ThemeChoice>(readThemeChoice());
+// The three theme buttons, the current mode marked. `initial` is the account's mode when
+// known, else the mode the page started with.
+export function ThemeToggle({ initial, label = "主题" }: { initial?: ThemeMode; label?: string }) {
+  const [mode, setMode] = useState<ThemeMode>(initial ?? startMode());
   return (
-    <div className="theme-toggle" role="radiogroup" aria-label="主题">
-      {(Object.keys(labels) as ThemeChoice[]).map((c) => (
-        <button
-          key={c}
-          role="radio"
-          aria-checked={choice === c}
-          className={choice === c ? "active" : ""}
-          onClick={() => {
-            setThemeChoice(c);
-            setChoice(c);
-          }}
-        >
-          {labels[c]}
-        </button>
-      ))}
-    </div>
+    <Segmented
+      className="theme-toggle"
+      label={label}
+      options={options}
+      value={mode}
+      onChange={(m) => {
+        setMode(m);
+        void chooseMode(m);
+      }}
+    />
   );
 }

@@ -1,26 +1,42 @@
-// Speed of the page screens in a real browser, on a library of 10,000 pages with one page
-// of a 1 MB body: the home screen after the ready state, the first paint of the long page,
-// typing in it, and the [[ picker's answers. Times come from performance.now() inside the
-// page (recorded by an observer injected before the interface loads).
+// The page screens at a large library, in the real browser against the real core: a
+// library of 10,000 pages with one page of a 1 MB body.
+//   - home: from the ready state (the main layout with the home screen mounted) to the
+//     frame that shows the recent-page cards and the type chips;
+//   - opening the long page: from the navigation inside the app to the frame that shows
+//     its body;
+//   - typing in the long page in the editor: per keystroke, from keydown until the text
+//     is in and the editor's handlers ran (and, from Event Timing, how many key events
+//     took longer than 16 ms to their next paint);
+//   - the [[ picker: from the last keystroke of a query to its ranked answer on screen.
+// Each first run after start is reported on its own (cold), then the later runs. Times
+// come from performance.now() inside the page, recorded by an observer injected before
+// the interface loads; nothing here asserts a time.
 //
-//   node bench/pages_ui_bench.mjs [--pages=10000] [--runs=7]
-//
-// Uses the optimised build (build-bench, from `./tessaron bench` or
-// `cmake --build build-bench --target tessaron tessaron-bench-library`) and Debian's
-// Chromium, like the end-to-end tests.
+// Usage: node bench/browser/pages.bench.mjs [--build=build-bench] [--pages=10000]
+//          [--runs=7] [--only=home,open,typing,picker]
+// Needs a Release build with the benchmarks (./tessaron bench makes one) and the npm
+// packages of tests/e2e (playwright-core).
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 
-const root = new URL("..", import.meta.url).pathname;
-const { chromium } = await import(join(root, "tests/e2e/node_modules/playwright-core/index.mjs"));
-const build = process.env.TESSARON_BENCH_BUILD ?? join(root, "build-bench");
-const args = Object.fromEntries(process.argv.slice(2).map((a) => a.replace(/^--/, "").split("=")));
+const root = resolve(new URL("../..", import.meta.url).pathname);
+const require = createRequire(join(root, "tests/e2e/package.json"));
+const { chromium } = require("playwright-core");
+
+const args = Object.fromEntries(
+  process.argv.slice(2).map((a) => {
+    const [k, v] = a.replace(/^--/, "").split("=");
+    return [k, v ?? true];
+  }),
+);
+const build = resolve(root, args.build ?? "build-bench");
 const pageCount = Number(args.pages ?? 10000);
 const runs = Number(args.runs ?? 7);
-const only = args.only ? new Set(args.only.split(",")) : null; // home,open,typing,picker
+const only = args.only ? new Set(String(args.only).split(",")) : null;
 const measure = (name) => !only || only.has(name);
 
 const stats = (xs) => {
@@ -32,8 +48,13 @@ const fmt = ({ n, median, p95, max }) => `median ${median.toFixed(1)} ms, p95 ${
 
 const dir = mkdtempSync(join(tmpdir(), "tessaron-bench-pages-"));
 console.log(`generating a library of ${pageCount} pages in ${dir} …`);
-const info = JSON.parse(execFileSync(join(build, "bench/tessaron-bench-library"), [dir, `--pages=${pageCount}`], { encoding: "utf8" }).trim().split("\n").pop());
-console.log(`library: ${info.pages} pages; long page "${info.bigPage.slug}" with a ${(info.bigPage.bytes / 1e6).toFixed(2)} MB body`);
+const generated = JSON.parse(
+  execFileSync(join(build, "bench/tessaron-bench-library"), [`--dir=${join(dir, "library")}`, `--pages=${pageCount}`, "--live", "--long-page-bytes=1000000"], {
+    encoding: "utf8",
+  }),
+);
+const info = { library: generated.path, pages: generated.pages, bigPage: generated.longPage };
+console.log(`library: ${info.pages} live pages; long page "${info.bigPage.slug}" with a ${(info.bigPage.bytes / 1e6).toFixed(2)} MB body`);
 
 const server = spawn(join(build, "cli/tessaron"), ["--data-dir", join(dir, "appdata"), "--library", info.library, "serve", "--port", "0"], {
   stdio: ["ignore", "pipe", "inherit"],
