@@ -21,18 +21,12 @@ namespace {
 
 // The live pages of the library newest first, as listAllPages orders them; without the
 // template group's pages when `withoutTemplates`. Valid while `snapshot` lives.
-std::vector<const CachedPage*> livePagesNewestFirst(core::Context& ctx, const std::string& library,
-                                                    const FolderSnapshot& snapshot, bool withoutTemplates) {
+std::vector<const CachedPage*> livePages(core::Context& ctx, const std::string& library, const FolderSnapshot& snapshot,
+                                         bool withoutTemplates) {
+  std::vector<const CachedPage*> items = livePagesNewestFirst(snapshot);
   const auto templateGroup = withoutTemplates ? findTemplateGroupId(ctx, library) : std::nullopt;
-  std::vector<const CachedPage*> items;
-  items.reserve(snapshot.size());
-  for (const auto& page : snapshot) {
-    if (!page->parsed || page->deleted || !page->safeId) continue;
-    if (templateGroup && PageRecordView(page->light).groupId() == templateGroup) continue;
-    items.push_back(page.get());
-  }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const CachedPage* a, const CachedPage* b) { return a->updatedAt > b->updatedAt; });
+  if (templateGroup)
+    std::erase_if(items, [&](const CachedPage* page) { return PageRecordView(page->light).groupId() == templateGroup; });
   return items;
 }
 
@@ -82,7 +76,7 @@ Json listRecentPages(core::Context& ctx, const std::optional<std::string>& pageT
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
-  const auto items = livePagesNewestFirst(ctx, library, snapshot, true);
+  const auto items = livePages(ctx, library, snapshot, true);
   std::size_t live = 0;
   for (const auto& page : snapshot) live += page->parsed && !page->deleted && page->safeId ? 1 : 0;
   Json pages = Json::array();
@@ -98,7 +92,7 @@ Json filterPagesByText(core::Context& ctx, const PageTextFilter& filter) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
-  const auto items = livePagesNewestFirst(ctx, library, snapshot, true);
+  const auto items = livePages(ctx, library, snapshot, true);
   const std::string q = text::toLowerIcu(text::trim(filter.query));
   Json pages = Json::array();
   std::size_t total = 0;
@@ -123,7 +117,7 @@ Json rankLibraryPagesForLink(core::Context& ctx, const std::string& query, const
   auto& cache = ctx.state->get<LinkCandidateCache>();
   std::lock_guard lock(cache.mutex);
   if (cache.library != library || cache.identity != snapshot.identity()) {
-    cache.pages = livePagesNewestFirst(ctx, library, snapshot, false);
+    cache.pages = livePages(ctx, library, snapshot, false);
     cache.candidates.clear();
     cache.candidates.reserve(cache.pages.size());
     for (const CachedPage* page : cache.pages) cache.candidates.push_back(content::prepareLinkCandidate(refOf(*page)));
@@ -146,7 +140,7 @@ Json resolveWikilinkTarget(core::Context& ctx, const std::string& target, const 
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
-  const auto items = livePagesNewestFirst(ctx, library, snapshot, false);
+  const auto items = livePages(ctx, library, snapshot, false);
   std::vector<content::PageRef> refs;
   refs.reserve(items.size());
   for (const CachedPage* page : items) refs.push_back(refOf(*page));

@@ -126,13 +126,7 @@ Json listAllPages(core::Context& ctx) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
-  std::vector<const CachedPage*> items;
-  items.reserve(pages.size());
-  for (const auto& page : pages) {
-    if (!page->parsed || page->deleted || !page->safeId) continue;
-    items.push_back(page.get());
-  }
-  std::stable_sort(items.begin(), items.end(), [](const CachedPage* a, const CachedPage* b) { return a->updatedAt > b->updatedAt; });
+  const std::vector<const CachedPage*> items = livePagesNewestFirst(pages);
   Json out = Json::array();
   out.get_ref<Json::array_t&>().reserve(items.size());
   for (const CachedPage* page : items) out.push_back(buildPageSummary(page->light, page->summaryPreview));
