@@ -170,6 +170,7 @@ describe("pages", () => {
     await page.getByText("没有「法规」分类的档案").waitFor();
     await page.getByText("切换 chip 筛选，或新建一份该分类的档案").waitFor();
     await home.chip("全部").click();
+    await home.cards().nth(total - 1).waitFor();
     assert.equal(await home.count().textContent(), `共 ${total}`);
     assert.deepEqual(await screenshotBothThemes(page, "home"), []);
     // A change elsewhere shows without reloading.
@@ -177,6 +178,19 @@ describe("pages", () => {
     await home.card("改过的语录").waitFor();
     await home.card("改过的语录").click();
     await page.waitForURL(/\/entry\//);
+    await page.close();
+  });
+
+  test("the home address with create opens the create dialog, and closing it drops create in place", async () => {
+    const page = await newPage();
+    await page.goto(server.origin + "/?create=1");
+    const dialog = page.getByRole("dialog", { name: "新建档案" });
+    await dialog.waitFor();
+    const entries = await page.evaluate(() => history.length);
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    await page.waitForURL(server.origin + "/");
+    assert.equal(await page.evaluate(() => history.length), entries, "the address was replaced, not pushed");
     await page.close();
   });
 

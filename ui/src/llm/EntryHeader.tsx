@@ -1,14 +1,16 @@
-import { Link, useNavigate } from "react-router-dom";
+import { Link, useNavigate, useOutletContext } from "react-router-dom";
 import { asText, asTextList, dotDate } from "../api/values";
 import type { PageHeaderRecord, GroupRecord } from "../api/commands";
 import { useCommandResult } from "../api/useCommandResult";
 import { Button, Pill } from "../kit";
 import { TypePills } from "../shell/TypePills";
+import type { ActionEnv } from "../shell/actions";
 import { editAddress } from "../shell/addresses";
 
 // The top of the page view: the way back, the actions, and what the page is.
 export function EntryHeader({ page, types, group, onDelete }: { page: PageHeaderRecord; types: string[]; group: GroupRecord | null; onDelete: () => void }) {
   const navigate = useNavigate();
+  const env = useOutletContext<ActionEnv | undefined>();
   const source = useCommandResult("content.sanitizeUrl", { url: asText(page.sourceUrl) }, null);
   const tags = asTextList(page.tags);
   return (
@@ -20,6 +22,10 @@ export function EntryHeader({ page, types, group, onDelete }: { page: PageHeader
         <span className="entry-action-buttons">
           <Button small onClick={() => navigate(editAddress(asText(page.id)))}>
             编辑
+          </Button>
+          {/* The Markdown export of a page is not part of the application yet. */}
+          <Button small onClick={() => env?.comingSoon("导出")}>
+            导出
           </Button>
           <Button small variant="danger" onClick={onDelete}>
             删除

@@ -1,8 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Link } from "react-router-dom";
+import { Link, useOutletContext } from "react-router-dom";
 import { invoke, onEvent, type ResultOf } from "../api/commands";
 import { asTextList } from "../api/values";
-import { Badge, Button, EmptyState, FormMessage, Spinner, errorText, useNotices } from "../kit";
+import { Badge, Button, EmptyState, FormMessage, Spinner, errorText } from "../kit";
+import { runAction, type ActionEnv } from "./actions";
 import { TypePills, usePageTypes } from "./TypePills";
 import "./home.css";
 import { entryAddress } from "./addresses";
@@ -12,9 +13,12 @@ type HomeList = ResultOf<"shell.listHomePages">;
 // The home screen: a welcome, and the most recent pages with a filter by page type.
 export function HomeScreen() {
   const types = usePageTypes();
-  const { notify } = useNotices();
+  // The main layout's actions: the import button does what the sidebar's does.
+  const env = useOutletContext<ActionEnv>();
   const [filter, setFilter] = useState<string | null>(null);
-  const [list, setList] = useState<HomeList | null>(null);
+  // The list with the filter it answers: after a chip is pressed the earlier answer must
+  // not be shown as the new filter's (its empty state would say the wrong thing).
+  const [answer, setAnswer] = useState<{ filter: string | null; list: HomeList } | null>(null);
   const [error, setError] = useState<string | null>(null);
   const request = useRef(0);
 
@@ -23,7 +27,7 @@ export function HomeScreen() {
     invoke("shell.listHomePages", pageType ? { pageType } : {}).then(
       (r) => {
         if (mine !== request.current) return;
-        setList(r);
+        setAnswer({ filter: pageType, list: r });
         setError(null);
       },
       (e: unknown) => mine === request.current && setError(errorText(e)),
@@ -33,6 +37,7 @@ export function HomeScreen() {
   useEffect(() => load(filter), [filter, load]);
   useEffect(() => onEvent((e) => e.name === "pages-changed" && load(filter)), [filter, load]);
 
+  const list = answer && answer.filter === filter ? answer.list : null;
   const filterLabel = filter ? (types.find((t) => t.type === filter)?.label ?? filter) : "";
   return (
     <div className="home" data-screen="/">
@@ -72,7 +77,7 @@ export function HomeScreen() {
           </div>
         )}
         {list && list.cards.length === 0 && (
-          <HomeEmpty list={list} filterLabel={filterLabel} filtered={filter !== null} onImport={() => notify({ kind: "info", title: "导入功能即将推出" })} />
+          <HomeEmpty list={list} filterLabel={filterLabel} filtered={filter !== null} onImport={() => runAction("import", env)} />
         )}
         {list && list.cards.length > 0 && (
           <ul className="home-cards">

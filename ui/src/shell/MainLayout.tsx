@@ -57,7 +57,7 @@ export function MainLayout() {
     <div className="layout">
       <Sidebar env={env} searchInput={searchInput} />
       <main className="main">
-        <Outlet />
+        <Outlet context={env} />
       </main>
       {palette && (
         <CommandPalette

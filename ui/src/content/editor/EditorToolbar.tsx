@@ -2,6 +2,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import type Quill from "quill/core";
 import type { Range } from "quill/core/selection";
 import { currentSelection } from "./editorSelection";
+import type { MediaKind } from "./mediaInsertion";
 
 type Formats = Record<string, unknown>;
 
@@ -26,7 +27,19 @@ function ToolButton({ label, glyph, pressed, onClick, children, wide }: { label:
 
 // The editor's toolbar: headings, inline formats, lists, links, page links, clearing
 // formats and full-screen writing. Acts on the editor's current selection.
-export function EditorToolbar({ quill, onLink, fullScreen, onToggleFullScreen }: { quill: Quill | null; onLink: () => void; fullScreen: boolean; onToggleFullScreen: () => void }) {
+export function EditorToolbar({
+  quill,
+  onLink,
+  onInsertMedia,
+  fullScreen,
+  onToggleFullScreen,
+}: {
+  quill: Quill | null;
+  onLink: () => void;
+  onInsertMedia: (kind: MediaKind) => void;
+  fullScreen: boolean;
+  onToggleFullScreen: () => void;
+}) {
   const [formats, setFormats] = useState<Formats>({});
   const [focused, setFocused] = useState(false);
   useEffect(() => {
@@ -123,6 +136,15 @@ export function EditorToolbar({ quill, onLink, fullScreen, onToggleFullScreen }:
       </ToolButton>
       <ToolButton label="链接到其他档案 [[" onClick={pageLink} wide>
         [[
+      </ToolButton>
+      <ToolButton label="插入图片" onClick={() => onInsertMedia("image")} wide>
+        图片
+      </ToolButton>
+      <ToolButton label="插入 PDF 附件(可被搜索与问答命中)" onClick={() => onInsertMedia("pdf")} wide>
+        PDF
+      </ToolButton>
+      <ToolButton label="插入视频(mp4 / webm / mov,≤200MB)" onClick={() => onInsertMedia("video")} wide>
+        视频
       </ToolButton>
       <ToolButton label="清除格式" onClick={clear} wide>
         清除格式

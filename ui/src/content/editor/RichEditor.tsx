@@ -9,6 +9,7 @@ import { ImageResizer } from "./imageResize";
 import { LinkDialog } from "./LinkDialog";
 import { LinkPickerPopup, useLinkPicker } from "./LinkPicker";
 import { filterPastedOps, installClipboardFilter, type Op } from "./pasteFilter";
+import { mediaInsertionUnavailable } from "./mediaInsertion";
 import { installTypingFastPath } from "./typingFastPath";
 import { trackSelection } from "./editorSelection";
 import "./editor.css";
@@ -79,7 +80,7 @@ export function RichEditor({ initial, excludeId, placeholder, label, onUserChang
     };
     q.on("text-change", onText);
     const removeClipboard = installClipboardFilter(q, around, {
-      onFiles: () => setBanner("粘贴图片文件暂不支持，请先保存为文件后插入"),
+      onFiles: () => setBanner(mediaInsertionUnavailable("image")),
       onError: (message) => setBanner(message || "粘贴失败"),
     });
     const resizer = new ImageResizer(q, around, () => toolbarRef.current);
@@ -142,7 +143,13 @@ export function RichEditor({ initial, excludeId, placeholder, label, onUserChang
   return (
     <div ref={wrapper} className={fullScreen ? "rich-editor full-screen" : "rich-editor"}>
       <div ref={toolbarRef} className="rich-editor-toolbar">
-        <EditorToolbar quill={quill} onLink={() => setLinking(true)} fullScreen={fullScreen} onToggleFullScreen={() => setFullScreen((f) => !f)} />
+        <EditorToolbar
+          quill={quill}
+          onLink={() => setLinking(true)}
+          onInsertMedia={(kind) => setBanner(mediaInsertionUnavailable(kind))}
+          fullScreen={fullScreen}
+          onToggleFullScreen={() => setFullScreen((f) => !f)}
+        />
       </div>
       {hintShown && (
         <div className="rich-editor-tip" role="note">
