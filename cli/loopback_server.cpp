@@ -46,6 +46,21 @@ std::string cookieValue(const httplib::Request& req, const std::string& name) {
   return {};
 }
 
+// Whether an Accept-Encoding header lists "br" without refusing it ("br;q=0").
+bool acceptsBrotli(const std::string& header) {
+  std::size_t pos = 0;
+  while (pos < header.size()) {
+    auto end = header.find(',', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string item = header.substr(pos, end - pos);
+    item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
+    if (item == "br") return true;
+    if (item.rfind("br;q=", 0) == 0) return item.find_first_not_of("0.", 5) != std::string::npos;
+    pos = end + 1;
+  }
+  return false;
+}
+
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_content(api::dumpSafe(body), "application/json; charset=utf-8");
@@ -130,8 +145,23 @@ struct LoopbackServer::Impl {
       res.set_header("Cache-Control", "public, max-age=31536000, immutable");
     }
     res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Vary", "Accept-Encoding");
+    const bool shell = asset->contentType.rfind("text/html", 0) == 0;
+    // The files are stored Brotli-compressed: a browser that takes that gets them as they
+    // are (the server would otherwise compress them again on every request, which for the
+    // script bundle takes seconds).
+    if (!shell && !req.has_header("Range") && acceptsBrotli(req.get_header_value("Accept-Encoding"))) {
+      if (auto stored = assets::findBrotliAsset(assets::isInterfaceAddress(req.path) ? std::string("/") : req.path)) {
+        res.set_header("Content-Encoding", "br");
+        res.set_content_provider(stored->size(), asset->contentType,
+                                 [bytes = *stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                   return sink.write(bytes.data() + offset, length);
+                                 });
+        return;
+      }
+    }
     std::string body = std::move(asset->body);
-    if (asset->contentType.rfind("text/html", 0) == 0) body = assets::withThemeMode(body, storedThemeMode());
+    if (shell) body = assets::withThemeMode(body, storedThemeMode());
     res.set_content(std::move(body), asset->contentType);
   }
 

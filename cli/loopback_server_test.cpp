@@ -1,3 +1,4 @@
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -191,6 +192,38 @@ TEST_F(ServerFixture, LocalFileAddressServesOnlyTheLibrarysMedia) {
 
 // The page shell carries the theme chosen on this machine (in any front end), so the
 // first paint already has it; anything but the three modes is not passed on.
+// The interface's files go out as they are stored (Brotli) to a browser that takes that
+// encoding, and otherwise not Brotli-encoded; either way the same file.
+TEST_F(ServerFixture, FilesGoOutStoredCompressedWhenTheBrowserTakesIt) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_decompress(false);
+  const std::string html = client.Get("/")->body;
+  const auto at = html.find("/assets/");
+  ASSERT_NE(at, std::string::npos);
+  const std::string script = html.substr(at, html.find('"', at) - at);
+  const auto plain = assets::findAsset(script);
+  ASSERT_TRUE(plain);
+
+  struct Case {
+    const char* acceptEncoding;
+    bool brotli;
+  };
+  const Case cases[] = {{"gzip, deflate, br", true}, {"br;q=1.0, gzip;q=0.5", true}, {"gzip, deflate", false}, {"identity", false}};
+  for (const auto& c : cases) {
+    auto res = client.Get(script.c_str(), {{"Accept-Encoding", c.acceptEncoding}});
+    ASSERT_TRUE(res) << c.acceptEncoding;
+    ASSERT_EQ(res->status, 200) << c.acceptEncoding;
+    EXPECT_EQ(res->get_header_value("Content-Encoding") == "br", c.brotli) << c.acceptEncoding;
+    if (!c.brotli) continue;
+    std::string out(plain->body.size(), '\0');
+    std::size_t size = out.size();
+    ASSERT_EQ(BrotliDecoderDecompress(res->body.size(), reinterpret_cast<const std::uint8_t*>(res->body.data()), &size,
+                                      reinterpret_cast<std::uint8_t*>(out.data())),
+              BROTLI_DECODER_RESULT_SUCCESS);
+    EXPECT_EQ(out.substr(0, size), plain->body) << c.acceptEncoding;
+  }
+}
+
 TEST_F(ServerFixture, TheShellCarriesTheStoredThemeMode) {
   httplib::Client client("127.0.0.1", port_);
   const auto rootTag = [&] {
