@@ -69,8 +69,8 @@ int runServe(const tessaron::api::RuntimeOptions& options, int port) {
   try {
     tessaron::api::Runtime runtime(options);
     // Read the library's page files while the browser loads the interface, so that its
-    // first screen finds them parsed (the result is not needed, only the warm cache).
-    (void)runtime.submit("store.listPages", tessaron::Json::object());
+    // home screen finds them parsed (the result is not needed, only the warm cache).
+    (void)runtime.submit("shell.listHomePages", tessaron::Json::object());
     const auto token = tessaron::cli::newLaunchToken();
     tessaron::cli::LoopbackServer server(runtime, {port, options.serviceUrl}, token);
     const int bound = server.bind();

@@ -58,8 +58,8 @@ DesktopApp::DesktopApp(const DesktopOptions& options)
   ro.serviceUrl = options.serviceUrl.toStdString();
   runtime_ = std::make_unique<api::Runtime>(ro);
   // Read the library's page files while the window loads the interface, so that its first
-  // screen finds them parsed (the result is not needed, only the warm cache).
-  (void)runtime_->submit("store.listPages", Json::object());
+  // screen, the home screen, finds them parsed (the result is not needed, only the warm cache).
+  (void)runtime_->submit("shell.listHomePages", Json::object());
 
   // The web view's own storage (the interface's local storage) lives in the data folder.
   profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("tessaron"));

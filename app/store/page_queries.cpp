@@ -30,6 +30,14 @@ std::vector<const CachedPage*> livePages(core::Context& ctx, const std::string& 
   return items;
 }
 
+// The pages folder as it is now. The library's lock is held only while the folder is
+// read: a snapshot never changes, so the queries below work on it without blocking the
+// writers (or the sidebar and the search index, which read at the same moments).
+FolderSnapshot snapshotOf(core::Context& ctx, const std::string& library) {
+  auto guard = ctx.locks.lock(library);
+  return scanFolder(ctx, pagesDirOf(library));
+}
+
 Json summaryOf(const CachedPage& page) { return buildPageSummary(page.light, page.summaryPreview); }
 
 bool hasType(const Json& types, const std::string& type) {
@@ -74,8 +82,7 @@ struct LinkCandidateCache {
 
 Json listRecentPages(core::Context& ctx, const std::optional<std::string>& pageType, std::size_t limit) {
   const std::string library = libraryOf(ctx);
-  auto guard = ctx.locks.lock(library);
-  const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
+  const FolderSnapshot snapshot = snapshotOf(ctx, library);
   const auto items = livePages(ctx, library, snapshot, true);
   std::size_t live = 0;
   for (const auto& page : snapshot) live += page->parsed && !page->deleted && page->safeId ? 1 : 0;
@@ -90,8 +97,7 @@ Json listRecentPages(core::Context& ctx, const std::optional<std::string>& pageT
 
 Json filterPagesByText(core::Context& ctx, const PageTextFilter& filter) {
   const std::string library = libraryOf(ctx);
-  auto guard = ctx.locks.lock(library);
-  const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
+  const FolderSnapshot snapshot = snapshotOf(ctx, library);
   const auto items = livePages(ctx, library, snapshot, true);
   const std::string q = text::toLowerIcu(text::trim(filter.query));
   Json pages = Json::array();
@@ -109,11 +115,7 @@ Json filterPagesByText(core::Context& ctx, const PageTextFilter& filter) {
 Json rankLibraryPagesForLink(core::Context& ctx, const std::string& query, const std::optional<std::string>& excludeId,
                              std::size_t limit) {
   const std::string library = libraryOf(ctx);
-  FolderSnapshot snapshot;
-  {
-    auto guard = ctx.locks.lock(library);
-    snapshot = scanFolder(ctx, pagesDirOf(library));
-  }
+  const FolderSnapshot snapshot = snapshotOf(ctx, library);
   auto& cache = ctx.state->get<LinkCandidateCache>();
   std::lock_guard lock(cache.mutex);
   if (cache.library != library || cache.identity != snapshot.identity()) {
@@ -138,8 +140,7 @@ Json resolveWikilinkTarget(core::Context& ctx, const std::string& target, const 
   }
   std::string name = target.empty() ? linkText : content::percentDecodeComponent(target).value_or(target);
   const std::string library = libraryOf(ctx);
-  auto guard = ctx.locks.lock(library);
-  const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
+  const FolderSnapshot snapshot = snapshotOf(ctx, library);
   const auto items = livePages(ctx, library, snapshot, false);
   std::vector<content::PageRef> refs;
   refs.reserve(items.size());
