@@ -16,34 +16,17 @@
 //          [--runs=7] [--only=home,open,typing,picker]
 // Needs a Release build with the benchmarks (./tessaron bench makes one) and the npm
 // packages of tests/e2e (playwright-core).
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
+import { join } from "node:path";
+import { args, build, launchBrowser, startServe, stats } from "./benchKit.mjs";
 
-const root = resolve(new URL("../..", import.meta.url).pathname);
-const require = createRequire(join(root, "tests/e2e/package.json"));
-const { chromium } = require("playwright-core");
-
-const args = Object.fromEntries(
-  process.argv.slice(2).map((a) => {
-    const [k, v] = a.replace(/^--/, "").split("=");
-    return [k, v ?? true];
-  }),
-);
-const build = resolve(root, args.build ?? "build-bench");
 const pageCount = Number(args.pages ?? 10000);
 const runs = Number(args.runs ?? 7);
 const only = args.only ? new Set(String(args.only).split(",")) : null;
 const measure = (name) => !only || only.has(name);
 
-const stats = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return { n: s.length, median: at(0.5), p95: at(0.95), max: s[s.length - 1] };
-};
 const fmt = ({ n, median, p95, max }) => `median ${median.toFixed(1)} ms, p95 ${p95.toFixed(1)} ms, max ${max.toFixed(1)} ms (n=${n})`;
 
 const dir = mkdtempSync(join(tmpdir(), "tessaron-bench-pages-"));
@@ -56,16 +39,10 @@ const generated = JSON.parse(
 const info = { library: generated.path, pages: generated.pages, bigPage: generated.longPage };
 console.log(`library: ${info.pages} live pages; long page "${info.bigPage.slug}" with a ${(info.bigPage.bytes / 1e6).toFixed(2)} MB body`);
 
-const server = spawn(join(build, "cli/tessaron"), ["--data-dir", join(dir, "appdata"), "--library", info.library, "serve", "--port", "0"], {
-  stdio: ["ignore", "pipe", "inherit"],
-});
-const url = await new Promise((resolve) => createInterface({ input: server.stdout }).once("line", (l) => resolve(l.trim())));
+const server = await startServe(info.library, join(dir, "appdata"));
+const url = server.url;
 const origin = new URL(url).origin;
-const browser = await chromium.launch({
-  executablePath: process.env.TESSARON_CHROMIUM ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
-});
+const browser = await launchBrowser();
 
 // Records, in page time, when the screens reach the states measured below.
 function observer() {
@@ -221,7 +198,7 @@ try {
   }
 } finally {
   await browser.close();
-  server.kill("SIGTERM");
+  server.child.kill("SIGTERM");
   rmSync(dir, { recursive: true, force: true });
 }
 
