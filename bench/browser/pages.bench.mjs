@@ -4,9 +4,10 @@
 //     frame that shows the recent-page cards and the type chips;
 //   - opening the long page: from the navigation inside the app to the frame that shows
 //     its body;
-//   - typing in the long page in the editor: per keystroke, from keydown until the text
-//     is in and the editor's handlers ran (and, from Event Timing, how many key events
-//     took longer than 16 ms to their next paint);
+//   - typing in the long page in the editor: per keystroke, from its start (keydown, or
+//     beforeinput for text no key types) until the text is in and the editor's handlers
+//     ran (and, from Event Timing, how many keystrokes took longer than 16 ms from the
+//     text insertion to the next paint);
 //   - the [[ picker: from the last keystroke of a query to its ranked answer on screen.
 // Each first run after start is reported on its own (cold), then the later runs. Times
 // come from performance.now() inside the page, recorded by an observer injected before
@@ -64,10 +65,20 @@ function observer() {
     if (picker && marks.waitQuery !== undefined && picker.getAttribute("data-answered-query") === marks.waitQuery && !marks.answered) marks.answered = t;
   };
   new MutationObserver(seen).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-answered-query"] });
-  // Per keystroke: from keydown until the work it caused has run — the browser's text
+  // Per keystroke: from its start until the work it caused has run — the browser's text
   // insertion, the events, and the editor's mutation observer with everything it calls
-  // (its microtask was queued when the text changed, so it runs before ours).
-  addEventListener("keydown", () => (marks.keyAt = performance.now()), true);
+  // (its microtask was queued when the text changed, so it runs before ours). A keystroke
+  // starts at its keydown; text no key types (an input method's, or the test driver's for
+  // characters off the keyboard, inserted whole) starts at its beforeinput.
+  let keyDown = false;
+  addEventListener("keydown", () => {
+    marks.keyAt = performance.now();
+    keyDown = true;
+  }, true);
+  addEventListener("keyup", () => (keyDown = false), true);
+  addEventListener("beforeinput", () => {
+    if (!keyDown) marks.keyAt = performance.now();
+  }, true);
   addEventListener(
     "input",
     () => {
@@ -76,9 +87,11 @@ function observer() {
     },
     true,
   );
+  // Event Timing: a beforeinput's duration runs from the keystroke's text insertion to
+  // the next paint.
   marks.slowEvents = [];
   new PerformanceObserver((list) => {
-    for (const e of list.getEntries()) if (["keydown", "keypress", "input", "beforeinput"].includes(e.name)) marks.slowEvents.push({ name: e.name, duration: e.duration });
+    for (const e of list.getEntries()) if (e.name === "beforeinput") marks.slowEvents.push(e.duration);
   }).observe({ type: "event", durationThreshold: 16, buffered: true });
 }
 
@@ -154,7 +167,7 @@ try {
       await page.keyboard.type("Typing in a long page, 在长文里打字。".repeat(2), { delay: 40 });
       await page.waitForTimeout(300);
       const m = await page.evaluate(() => window.__bench);
-      results.typing[where] = { handler: stats(m.keys), slow: m.slowEvents.filter((e) => e.name === "keydown" || e.name === "keypress").length, keystrokes: m.keys.length, longest: Math.max(0, ...m.slowEvents.map((e) => e.duration)) };
+      results.typing[where] = { handler: stats(m.keys), slow: m.slowEvents.length, keystrokes: m.keys.length, longest: Math.max(0, ...m.slowEvents) };
     }
     await context.close();
   }
@@ -214,8 +227,8 @@ if (results.typing) {
   console.log(`editor on the long page loaded in ${results.editorLoad} ms`);
   for (const where of ["end", "start"]) {
     const t = results.typing[where];
-    console.log(`typing at the ${where} of the long page, keydown → text inserted and the editor's handlers done: ${fmt(t.handler)} (target ≤ 16 ms)`);
-    console.log(`   keystrokes whose events took over 16 ms to the next paint (Event Timing): ${t.slow} key events of ${t.keystrokes} keystrokes, longest ${t.longest} ms`);
+    console.log(`typing at the ${where} of the long page, keystroke → text inserted and the editor's handlers done: ${fmt(t.handler)} (target ≤ 16 ms)`);
+    console.log(`   keystrokes over 16 ms from text insertion to the next paint (Event Timing): ${t.slow} of ${t.keystrokes}, longest ${t.longest} ms`);
   }
 }
 if (results.picker) console.log(`[[ picker, last keystroke → ranked answer shown (${results.picker.queries} queries): ${fmt(results.picker.answer)} (target ≤ 30 ms)`);
