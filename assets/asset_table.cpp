@@ -92,6 +92,14 @@ std::optional<Asset> findAsset(std::string_view urlPath) {
   return Asset{e.path, contentTypeFor(e.path), decompress(e)};
 }
 
+std::optional<std::string_view> findBrotliAsset(std::string_view urlPath) {
+  if (urlPath == "/") urlPath = "/index.html";
+  const AssetSlot* slot = AssetPathHash::find(urlPath.data(), urlPath.size());
+  if (slot == nullptr) return std::nullopt;
+  const AssetEntry& e = kAssetEntries[slot->index];
+  return std::string_view(reinterpret_cast<const char*>(e.data), e.compressedSize);
+}
+
 std::size_t assetCount() { return kAssetCount; }
 
 bool isInterfaceAddress(std::string_view path) {

@@ -21,6 +21,10 @@ bool isInterfaceAddress(std::string_view path);
 
 // "/" means "/index.html". nullopt for a path that is not in the table.
 std::optional<Asset> findAsset(std::string_view urlPath);
+// The same file as stored, Brotli-compressed (valid for the life of the program), for a
+// client that accepts that encoding: handing it over as it is spares compressing it
+// again for every request.
+std::optional<std::string_view> findBrotliAsset(std::string_view urlPath);
 // Content type by file extension; "application/octet-stream" for unknown ones.
 std::string contentTypeFor(std::string_view path);
 std::size_t assetCount();

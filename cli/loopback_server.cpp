@@ -3,15 +3,19 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <limits>
 #include <mutex>
 
+#include "app/content/media_serving.h"
 #include "app/core/command_error.h"
 #include "app/core/event_bus.h"
+#include "app/core/listen_backlog.h"
 #include "app/fs/key_value_store.h"
 #include "app/shell/settings.h"
 #include "assets/asset_table.h"
@@ -41,6 +45,21 @@ std::string cookieValue(const httplib::Request& req, const std::string& name) {
     pos = end + 1;
   }
   return {};
+}
+
+// Whether an Accept-Encoding header lists "br" without refusing it ("br;q=0").
+bool acceptsBrotli(const std::string& header) {
+  std::size_t pos = 0;
+  while (pos < header.size()) {
+    auto end = header.find(',', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string item = header.substr(pos, end - pos);
+    item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
+    if (item == "br") return true;
+    if (item.rfind("br;q=", 0) == 0) return item.find_first_not_of("0.", 5) != std::string::npos;
+    pos = end + 1;
+  }
+  return false;
 }
 
 void sendJson(httplib::Response& res, int status, const Json& body) {
@@ -127,8 +146,23 @@ struct LoopbackServer::Impl {
       res.set_header("Cache-Control", "public, max-age=31536000, immutable");
     }
     res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Vary", "Accept-Encoding");
+    const bool shell = asset->contentType.rfind("text/html", 0) == 0;
+    // The files are stored Brotli-compressed: a browser that takes that gets them as they
+    // are (the server would otherwise compress them again on every request, which for the
+    // script bundle takes seconds).
+    if (!shell && !req.has_header("Range") && acceptsBrotli(req.get_header_value("Accept-Encoding"))) {
+      if (auto stored = assets::findBrotliAsset(assets::isInterfaceAddress(req.path) ? std::string("/") : req.path)) {
+        res.set_header("Content-Encoding", "br");
+        res.set_content_provider(stored->size(), asset->contentType,
+                                 [bytes = *stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                   return sink.write(bytes.data() + offset, length);
+                                 });
+        return;
+      }
+    }
     std::string body = std::move(asset->body);
-    if (asset->contentType.rfind("text/html", 0) == 0) body = assets::withThemeMode(body, storedThemeMode());
+    if (shell) body = assets::withThemeMode(body, storedThemeMode());
     res.set_content(std::move(body), asset->contentType);
   }
 
@@ -139,6 +173,45 @@ struct LoopbackServer::Impl {
     } catch (const std::exception&) {
       return {};
     }
+  }
+
+  // The local-file address of the library's media: token-guarded like the API, and only
+  // what findServedMedia allows. Files are streamed (videos are large and players ask for
+  // ranges; the server answers Range requests from the provider).
+  void media(const httplib::Request& req, httplib::Response& res) {
+    if (!guard(req, res, true)) return;
+    auto found = content::findServedMedia(runtime.context(), req.path);
+    if (!found) {
+      res.status = 404;
+      res.set_content("not found", "text/plain; charset=utf-8");
+      return;
+    }
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Content-Security-Policy", content::kMediaResponsePolicy);
+    res.set_header("Cache-Control", "private, max-age=3600");
+    if (found->diskPath.empty()) {
+      std::string body(found->bytes.begin(), found->bytes.end());
+      res.set_content(std::move(body), found->contentType);
+      return;
+    }
+    auto file = std::make_shared<std::ifstream>(found->diskPath, std::ios::binary);
+    if (!*file) {
+      res.status = 404;
+      res.set_content("not found", "text/plain; charset=utf-8");
+      return;
+    }
+    res.set_content_provider(
+        static_cast<std::size_t>(found->size), found->contentType,
+        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          char buffer[64 * 1024];
+          file->clear();
+          file->seekg(static_cast<std::streamoff>(offset));
+          const std::size_t want = std::min(length, sizeof buffer);
+          file->read(buffer, static_cast<std::streamsize>(want));
+          const auto got = static_cast<std::size_t>(file->gcount());
+          if (got == 0) return false;
+          return sink.write(buffer, got);
+        });
   }
 
   void invoke(const httplib::Request& req, httplib::Response& res) {
@@ -227,6 +300,7 @@ LoopbackServer::LoopbackServer(api::Runtime& runtime, ServerOptions options, std
   impl->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   impl->server.Post("/invoke", [impl](const httplib::Request& req, httplib::Response& res) { impl->invoke(req, res); });
   impl->server.Get("/events", [impl](const httplib::Request& req, httplib::Response& res) { impl->events(req, res); });
+  impl->server.Get(R"(/media/.*)", [impl](const httplib::Request& req, httplib::Response& res) { impl->media(req, res); });
   impl->server.Get(R"(/.*)", [impl](const httplib::Request& req, httplib::Response& res) { impl->serveAsset(req, res); });
   impl->subscription = runtime.context().events.subscribe(
       [impl](const std::string& name, const Json& payload) { impl->broadcast(name, payload); });
@@ -244,6 +318,7 @@ int LoopbackServer::bind() {
     impl_->port = impl_->server.bind_to_port("127.0.0.1", impl_->options.port) ? impl_->options.port : -1;
   }
   if (impl_->port <= 0) throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(impl_->options.port));
+  core::raiseListenBacklog(impl_->port);
   return impl_->port;
 }
 

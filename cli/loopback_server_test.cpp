@@ -1,7 +1,9 @@
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/api/runtime.h"
@@ -134,8 +136,94 @@ TEST_F(ServerFixture, ServesTheShellWithPolicyAndHandsOverTheToken) {
   }
 }
 
+// The local-file address: library media by content-hash name, with the token, and
+// nothing else — not other names, not other folders, not links leading out, not file
+// types that would run as part of the interface.
+TEST_F(ServerFixture, LocalFileAddressServesOnlyTheLibrarysMedia) {
+  namespace fsys = std::filesystem;
+  const std::string hash = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  const fsys::path media = dir_ / "library" / "media";
+  fsys::create_directories(media);
+  auto write = [](const fsys::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+  };
+  write(media / (hash + ".png"), "PNGDATA-0123456789");
+  write(media / (hash + ".html"), "<script>alert(1)</script>");
+  write(media / (hash + ".svg"), "<svg onload=alert(1)>");
+  write(media / "notes.png", "x");
+  write(dir_ / "secret.png", "secret");
+  const std::string other = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
+  fsys::create_symlink(dir_ / "secret.png", media / (other + ".png"));
+
+  httplib::Client client("127.0.0.1", port_);
+  const httplib::Headers token{{"Cookie", "tessaron_token=secret-token"}};
+  auto ok = client.Get(("/media/" + hash + ".png").c_str(), token);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_EQ(ok->body, "PNGDATA-0123456789");
+  EXPECT_EQ(ok->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(ok->get_header_value("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(ok->get_header_value("Content-Security-Policy"), "default-src 'none'; sandbox");
+
+  // Players ask for ranges.
+  httplib::Headers ranged = token;
+  ranged.emplace("Range", "bytes=8-11");
+  auto part = client.Get(("/media/" + hash + ".png").c_str(), ranged);
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->body, "0123");
+
+  EXPECT_EQ(client.Get(("/media/" + hash + ".png").c_str())->status, 403) << "without the token";
+  const std::string refused[] = {
+      "/media/" + hash + ".html",          "/media/" + hash + ".svg",   "/media/notes.png",
+      "/media/" + other + ".png",          "/media/../secret.png",      "/media/%2e%2e/secret.png",
+      "/media/" + hash + ".png/",          "/media/" + hash + ".PNG",   "/media/",
+      "/media/aaaa" + hash.substr(4) + ".png",
+  };
+  for (const auto& path : refused) {
+    auto res = client.Get(path.c_str(), token);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+    EXPECT_EQ(res->body.find("secret"), std::string::npos) << path;
+    EXPECT_EQ(res->body.find("alert"), std::string::npos) << path;
+  }
+}
+
 // The page shell carries the theme chosen on this machine (in any front end), so the
 // first paint already has it; anything but the three modes is not passed on.
+// The interface's files go out as they are stored (Brotli) to a browser that takes that
+// encoding, and otherwise not Brotli-encoded; either way the same file.
+TEST_F(ServerFixture, FilesGoOutStoredCompressedWhenTheBrowserTakesIt) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_decompress(false);
+  const std::string html = client.Get("/")->body;
+  const auto at = html.find("/assets/");
+  ASSERT_NE(at, std::string::npos);
+  const std::string script = html.substr(at, html.find('"', at) - at);
+  const auto plain = assets::findAsset(script);
+  ASSERT_TRUE(plain);
+
+  struct Case {
+    const char* acceptEncoding;
+    bool brotli;
+  };
+  const Case cases[] = {{"gzip, deflate, br", true}, {"br;q=1.0, gzip;q=0.5", true}, {"gzip, deflate", false}, {"identity", false}};
+  for (const auto& c : cases) {
+    auto res = client.Get(script.c_str(), {{"Accept-Encoding", c.acceptEncoding}});
+    ASSERT_TRUE(res) << c.acceptEncoding;
+    ASSERT_EQ(res->status, 200) << c.acceptEncoding;
+    EXPECT_EQ(res->get_header_value("Content-Encoding") == "br", c.brotli) << c.acceptEncoding;
+    if (!c.brotli) continue;
+    std::string out(plain->body.size(), '\0');
+    std::size_t size = out.size();
+    ASSERT_EQ(BrotliDecoderDecompress(res->body.size(), reinterpret_cast<const std::uint8_t*>(res->body.data()), &size,
+                                      reinterpret_cast<std::uint8_t*>(out.data())),
+              BROTLI_DECODER_RESULT_SUCCESS);
+    EXPECT_EQ(out.substr(0, size), plain->body) << c.acceptEncoding;
+  }
+}
+
 TEST_F(ServerFixture, TheShellCarriesTheStoredThemeMode) {
   httplib::Client client("127.0.0.1", port_);
   const auto rootTag = [&] {

@@ -70,6 +70,9 @@ int runServe(const tessaron::api::RuntimeOptions& options, int port) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
     tessaron::api::Runtime runtime(options);
+    // Read the library's page files while the browser loads the interface, so that its
+    // home screen finds them parsed (the result is not needed, only the warm cache).
+    (void)runtime.submit("shell.listHomePages", tessaron::Json::object());
     const auto token = tessaron::cli::newLaunchToken();
     tessaron::cli::LoopbackServer server(runtime, {port, options.serviceUrl}, token);
     const int bound = server.bind();

@@ -17,16 +17,15 @@ using namespace tessaron::content;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string html(reinterpret_cast<const char*>(data), size);
   const HtmlToDeltaOptions readOptions{"/lib"};
-  const RenderOptions renderOptions{"/lib", {}};
 
   const tessaron::Json doc = htmlToDelta(html, readOptions);
-  const std::string once = renderDelta(doc, renderOptions);
+  const std::string once = renderDelta(doc);
   const auto problems = findUnsafeHtml(once);
   if (!problems.empty()) {
     std::fprintf(stderr, "unsafe output: %s\n---\n%s\n", problems[0].c_str(), once.c_str());
     std::abort();
   }
-  const std::string twice = renderDelta(htmlToDelta(once, readOptions), renderOptions);
+  const std::string twice = renderDelta(htmlToDelta(once, readOptions));
   if (twice != once) {
     std::fprintf(stderr, "not stable\n--- once\n%s\n--- twice\n%s\n", once.c_str(), twice.c_str());
     std::abort();

@@ -16,8 +16,7 @@ using namespace tessaron::content;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tessaron::Json doc = tessaron::fuzzing::fuzzDocument(data, size);
-  const RenderOptions options{"/lib", {}};
-  const std::string html = renderDelta(doc, options);
+  const std::string html = renderDelta(doc);
   const auto problems = findUnsafeHtml(html);
   if (!problems.empty()) {
     std::fprintf(stderr, "unsafe output: %s\n--- doc\n%s\n--- html\n%s\n", problems[0].c_str(), doc.dump().c_str(),
@@ -25,14 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   const HtmlToDeltaOptions readOptions{"/lib"};
-  const std::string second = renderDelta(htmlToDelta(html, readOptions), options);
-  const std::string third = renderDelta(htmlToDelta(second, readOptions), options);
+  const std::string second = renderDelta(htmlToDelta(html, readOptions));
+  const std::string third = renderDelta(htmlToDelta(second, readOptions));
   if (third != second) {
     std::fprintf(stderr, "not stable\n--- doc\n%s\n--- second\n%s\n--- third\n%s\n", doc.dump().c_str(),
                  second.c_str(), third.c_str());
     std::abort();
   }
-  (void)deltaToLlmHtml(doc, options);
+  (void)deltaToLlmHtml(doc);
   (void)deltaToText(doc);
   (void)deltaToParagraphText(doc);
   (void)extractKeyPoints(doc);

@@ -1,9 +1,12 @@
 #include "host/asset_scheme.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "app/content/media_address.h"
+#include "app/content/media_serving.h"
 #include "assets/asset_table.h"
 
 namespace tessaron::host {
@@ -30,10 +33,46 @@ std::string withPolicyMeta(const std::string& html, const std::string& policy) {
   return out;
 }
 
-AssetSchemeHandler::AssetSchemeHandler(std::string connectExtra, std::function<std::string()> themeMode, QObject* parent)
+AssetSchemeHandler::AssetSchemeHandler(std::string connectExtra, core::Context& core, std::function<std::string()> themeMode,
+                                       QObject* parent)
     : QWebEngineUrlSchemeHandler(parent),
       policy_(assets::contentSecurityPolicy(connectExtra)),
+      core_(core),
       themeMode_(std::move(themeMode)) {}
+
+// Only the interface itself may load library media: the legal-page windows share the
+// web view profile and must not read the library.
+void AssetSchemeHandler::serveMedia(QWebEngineUrlRequestJob* job, const std::string& path) {
+  const QUrl initiator = job->initiator();
+  if (initiator.scheme() != QLatin1String(kAppScheme) || initiator.host() != QLatin1String("app")) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  auto found = content::findServedMedia(core_, path);
+  if (!found) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+  job->setAdditionalResponseHeaders({{"X-Content-Type-Options", "nosniff"},
+                                     {"Content-Security-Policy", content::kMediaResponsePolicy}});
+#endif
+  QIODevice* device = nullptr;
+  if (!found->diskPath.empty()) {
+    auto* file = new QFile(QString::fromStdString(found->diskPath), job);
+    if (!file->open(QIODevice::ReadOnly)) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    device = file;
+  } else {
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray(reinterpret_cast<const char*>(found->bytes.data()), static_cast<qsizetype>(found->bytes.size())));
+    buffer->open(QIODevice::ReadOnly);
+    device = buffer;
+  }
+  job->reply(QByteArray::fromStdString(found->contentType), device);
+}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
@@ -42,6 +81,10 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   const auto path = url.path(QUrl::FullyDecoded).toStdString();
+  if (path.starts_with(content::kMediaUrlPrefix)) {
+    serveMedia(job, path);
+    return;
+  }
   // A reload on a screen's address gets the page shell, which routes on the client.
   auto asset = assets::findAsset(path.empty() || assets::isInterfaceAddress(path) ? "/" : path);
   if (!asset) {

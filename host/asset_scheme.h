@@ -1,11 +1,17 @@
 #pragma once
 // The interface's own origin, tessaron://app/, answered from the asset table compiled
-// into the executable. The scheme must be registered before the QApplication exists.
+// into the executable, and its local-file address /media/<name> answered from the active
+// library's media folder (app/content/media_serving.h). The scheme must be registered
+// before the QApplication exists.
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <functional>
 #include <string>
+
+namespace tessaron::core {
+struct Context;
+}
 
 namespace tessaron::host {
 
@@ -24,12 +30,17 @@ class AssetSchemeHandler final : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
   // `connectExtra`: further sources the page may connect to (the service's origin).
-  // `themeMode` answers the stored theme mode, written into the page shell.
-  AssetSchemeHandler(std::string connectExtra, std::function<std::string()> themeMode, QObject* parent = nullptr);
+  // `core` answers which library's media the local-file address serves; `themeMode` the
+  // stored theme mode, written into the page shell.
+  AssetSchemeHandler(std::string connectExtra, core::Context& core, std::function<std::string()> themeMode,
+                     QObject* parent = nullptr);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
+  void serveMedia(QWebEngineUrlRequestJob* job, const std::string& path);
+
   std::string policy_;
+  core::Context& core_;
   std::function<std::string()> themeMode_;
 };
 

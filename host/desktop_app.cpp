@@ -57,13 +57,16 @@ DesktopApp::DesktopApp(const DesktopOptions& options)
   ro.platform = platform_.get();
   ro.serviceUrl = options.serviceUrl.toStdString();
   runtime_ = std::make_unique<api::Runtime>(ro);
+  // Read the library's page files while the window loads the interface, so that its first
+  // screen, the home screen, finds them parsed (the result is not needed, only the warm cache).
+  (void)runtime_->submit("shell.listHomePages", Json::object());
 
   // The web view's own storage (the interface's local storage) lives in the data folder.
   profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("tessaron"));
   profile_->setPersistentStoragePath(QString::fromStdString(dataDir_ + "/webview"));
   profile_->setCachePath(QString::fromStdString(dataDir_ + "/webview/cache"));
   const auto connectExtra = options.serviceUrl.toStdString() + " ws://127.0.0.1:1420 ws://localhost:1420";
-  assets_ = std::make_unique<AssetSchemeHandler>(connectExtra, [kv = &runtime_->context().kv]() -> std::string {
+  assets_ = std::make_unique<AssetSchemeHandler>(connectExtra, runtime_->context(), [kv = &runtime_->context().kv]() -> std::string {
     try {
       return kv->get(shell::kThemeMirrorKey).value_or("");
     } catch (const std::exception&) {

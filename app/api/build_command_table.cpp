@@ -7,6 +7,7 @@
 #include "app/keys/keys_commands.h"
 #include "app/media/media_commands.h"
 #include "app/llm/llm_commands.h"
+#include "app/shell/home_commands.h"
 #include "app/shell/palette_commands.h"
 #include "app/shell/platform_commands.h"
 #include "app/shell/settings_commands.h"
@@ -37,6 +38,7 @@ CommandTable buildCommandTable() {
   fs::registerHostFileCommands(table);
   keys::registerKeysCommands(table);
   media::registerMediaCommands(table);
+  shell::registerHomeCommands(table);
   shell::registerPaletteCommands(table);
   shell::registerPlatformCommands(table);
   shell::registerSettingsCommands(table);

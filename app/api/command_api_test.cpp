@@ -53,6 +53,40 @@ TEST(CommandTable, ErrorEnvelopes) {
             Json({{"name", "ApiException"}, {"message", "bad"}, {"status", 401}, {"detail", "expired"}}));
 }
 
+// The commands of the page screens, called as the interface calls them: every result
+// must fit its declaration (the test build checks), and a stale save comes back as a
+// VersionConflict the editor can tell apart.
+TEST(CommandTable, PageScreenCommandsFitTheirDeclarations) {
+  RuntimeOptions options;
+  options.memory = true;
+  options.checkResults = true;
+  Runtime runtime(options);
+  const Json body{{"ops", Json::array({Json{{"insert", "see "}},
+                                       Json{{"insert", "Topic"}, {"attributes", {{"link", "wikilink://Topic"}}}},
+                                       Json{{"insert", "\n"}}})}};
+  const Json page = runtime.invoke("store.createPage", {{"id", "p1"}, {"title", "Home page"}, {"delta", body},
+                                                       {"llmResponse", {{"pageTypes", {"note"}}, {"tags", {"a"}}}}});
+  EXPECT_EQ(page["outgoingRelations"], Json::array());
+  const Json created = runtime.invoke("store.createPageForLink", {{"fromPageId", "p1"}, {"name", "Topic"}, {"linkTarget", "Topic"}});
+  EXPECT_EQ(created["slug"], "topic");
+  EXPECT_EQ(runtime.invoke("shell.listHomePages", Json::object())["cards"].size(), 2u);
+  EXPECT_EQ(runtime.invoke("store.filterPagesByText", {{"query", "home"}})["matched"], 1);
+  EXPECT_EQ(runtime.invoke("store.rankLibraryPagesForLink", {{"query", "top"}, {"excludeId", "p1"}}).size(), 1u);
+  EXPECT_EQ(runtime.invoke("store.resolveWikilinkTarget", {{"target", "topic"}})["slug"], "topic");
+  EXPECT_EQ(runtime.invoke("store.readPageView", {{"slug", "home-page"}})["state"], "live");
+  EXPECT_EQ(runtime.invoke("store.pageTypeCatalogue", Json::object()).size(), 13u);
+  const Json current = runtime.invoke("store.readPageById", {{"id", "p1"}});
+  try {
+    runtime.invoke("store.updatePage", {{"id", "p1"}, {"title", "x"}, {"expectedVersion", current["version"].get<int>() - 1}});
+    ADD_FAILURE() << "a stale save must be refused";
+  } catch (const std::exception& e) {
+    const Json envelope = errorEnvelope(e);
+    EXPECT_EQ(envelope["name"], "VersionConflict");
+    EXPECT_EQ(envelope["status"], 409);
+    EXPECT_EQ(envelope["detail"]["version"], current["version"]);
+  }
+}
+
 TEST(CommandTable, DuplicateNamesAreAProgrammingError) {
   CommandTable t;
   t.add({"a.b", "one", object({}), integer()}, [](Context&, const Json&) { return Json(1); });

@@ -11,6 +11,7 @@
 #include "app/content/link_ranking.h"
 #include "app/content/links.h"
 #include "app/content/markdown_export.h"
+#include "app/content/media_address.h"
 #include "app/content/media_labels.h"
 #include "app/content/render_delta.h"
 #include "app/content/text_forms.h"
@@ -76,16 +77,14 @@ std::vector<WikilinkMatch> matchesFromJson(const Json& v) {
   return out;
 }
 
-RenderOptions renderOptions(Context& ctx) { return RenderOptions{ctx.location.getCachedLibraryPath(), {}}; }
-
 }  // namespace
 
 void registerContentCommands(core::CommandTable& t) {
   using namespace core;
   using core::string;
-  t.add({"content.renderDelta", "The page body as safe HTML for the reader", object({opt("delta", any())}), string()}, [](Context& c, const Json& a) { return Json(renderDelta(docArg(a), renderOptions(c))); });
+  t.add({"content.renderDelta", "The page body as safe HTML for the reader", object({opt("delta", any())}), string()}, [](Context&, const Json& a) { return Json(renderDelta(docArg(a))); });
   t.add({"content.deltaToLlmHtml", "The page body as HTML for the model (media as text labels)", object({opt("delta", any())}), string()},
-        [](Context& c, const Json& a) { return Json(deltaToLlmHtml(docArg(a), renderOptions(c))); });
+        [](Context&, const Json& a) { return Json(deltaToLlmHtml(docArg(a))); });
   t.add({"content.htmlToDelta", "Pasted or imported HTML as a page body (unsafe parts dropped)", object({req("html", string())}), named("Delta")}, [](Context& c, const Json& a) {
     return htmlToDelta(core::requireString(a, "html"), HtmlToDeltaOptions{c.location.getCachedLibraryPath()});
   });
@@ -102,8 +101,11 @@ void registerContentCommands(core::CommandTable& t) {
         [](Context&, const Json& a) { return Json(editorLinkTarget(core::requireString(a, "url"))); });
   t.add({"content.escapeHtml", "Text escaped for HTML content", object({req("text", string())}), string()}, [](Context&, const Json& a) { return Json(escapeHtml(core::requireString(a, "text"))); });
   t.add({"content.escapeAttr", "Text escaped for an HTML attribute", object({req("text", string())}), string()}, [](Context&, const Json& a) { return Json(escapeAttr(core::requireString(a, "text"))); });
-  t.add({"content.resolveImageUrl", "The address an image reference of a page loads from", object({req("value", string())}), string()}, [](Context& c, const Json& a) {
-    return Json(resolveImageUrl(core::requireString(a, "value"), c.location.getCachedLibraryPath()));
+  t.add({"content.resolveImageUrl", "The address an image reference of a page loads from (\"\" for a media reference that names no file)", object({req("value", string())}), string()}, [](Context&, const Json& a) {
+    return Json(resolveImageUrl(core::requireString(a, "value")));
+  });
+  t.add({"content.mediaAbsPath", "The absolute path of a media reference in the library, or null when it names no media file", object({req("reference", string())}), nullable(string())}, [](Context& c, const Json& a) {
+    return optionalJson(mediaAbsPath(core::requireString(a, "reference"), c.location.getActiveLibraryPath()));
   });
   t.add({"content.pdfEmbedCardHtml", "The reader card of an embedded PDF", object({opt("value", any())}), string()}, [](Context&, const Json& a) {
     auto pdf = pdfValueOf(Json{{"pdf", anyArg(a, "value")}});

@@ -5,178 +5,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/content/block_lines.h"
 #include "app/content/delta.h"
 #include "app/content/escape.h"
 #include "app/content/gumbo_fragment.h"
+#include "app/content/html_nodes.h"
 #include "app/content/image_url.h"
 #include "app/content/links.h"
 #include "app/content/media_address.h"
-#include "app/text/lower_case.h"
-#include "app/text/number_text.h"
 #include "app/text/trim.h"
 
 namespace tessaron::content {
 
 namespace {
 
-// Beyond this element depth the walk only collects text: markup nested this deep is
-// hostile or broken, and recursion must not exhaust the stack.
-constexpr int kMaxDepth = 256;
-
-// Elements are told apart by the parser's tag number; string names would cost an
-// allocation and a row of comparisons per node on large pages.
-GumboTag tagOf(const GumboNode* node) { return node->v.element.tag; }
-
-// "code-block" is no HTML element, so the parser reports it as unknown.
-bool isCodeBlockElement(const GumboNode* node) {
-  const GumboElement& el = node->v.element;
-  if (el.tag != GUMBO_TAG_UNKNOWN) return false;
-  GumboStringPiece original = el.original_tag;
-  gumbo_tag_from_original_text(&original);
-  return text::asciiLower(std::string_view(original.data, original.length)) == "code-block";
-}
-
-bool isElement(const GumboNode* node) {
-  return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
-}
-
-bool isTextLike(const GumboNode* node) {
-  return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA;
-}
-
-// Elements whose content is never document text: code, styling, metadata and fallbacks
-// for other renderers.
-bool isDroppedElement(GumboTag tag) {
-  switch (tag) {
-    case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_TEMPLATE: case GUMBO_TAG_NOSCRIPT:
-    case GUMBO_TAG_NOEMBED: case GUMBO_TAG_NOFRAMES: case GUMBO_TAG_TITLE: case GUMBO_TAG_HEAD:
-    case GUMBO_TAG_META: case GUMBO_TAG_LINK: case GUMBO_TAG_BASE: case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_FRAMESET: case GUMBO_TAG_FRAME:
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::optional<std::string> attribute(const GumboNode* node, const char* name) {
-  const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
-  if (a == nullptr) return std::nullopt;
-  return replaceUnreadable(a->value);
-}
-
-std::optional<double> finiteNumberAttribute(const GumboNode* node, const char* name) {
-  auto v = attribute(node, name);
-  if (!v) return std::nullopt;
-  const double d = text::parseNumber(*v);
-  if (!std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
-bool hasClass(const GumboNode* node, std::string_view cls) {
-  auto value = attribute(node, "class");
-  if (!value) return false;
-  std::size_t pos = 0;
-  const std::string& v = *value;
-  while (pos < v.size()) {
-    while (pos < v.size() && (v[pos] == ' ' || v[pos] == '\t' || v[pos] == '\n' || v[pos] == '\f' || v[pos] == '\r')) {
-      ++pos;
-    }
-    std::size_t end = pos;
-    while (end < v.size() && !(v[end] == ' ' || v[end] == '\t' || v[end] == '\n' || v[end] == '\f' || v[end] == '\r')) {
-      ++end;
-    }
-    if (end > pos && std::string_view(v).substr(pos, end - pos) == cls) return true;
-    pos = end;
-  }
-  return false;
-}
-
-const GumboVector& childrenOf(const GumboNode* node) { return node->v.element.children; }
-
-const GumboNode* child(const GumboVector& v, unsigned i) { return static_cast<const GumboNode*>(v.data[i]); }
-
-bool isListTag(GumboTag tag) { return tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL; }
-
-// The inline format an element stands for, or null.
-const char* inlineFormatOf(GumboTag tag) {
-  switch (tag) {
-    case GUMBO_TAG_STRONG: case GUMBO_TAG_B: return "bold";
-    case GUMBO_TAG_EM: case GUMBO_TAG_I: return "italic";
-    case GUMBO_TAG_U: return "underline";
-    case GUMBO_TAG_S: case GUMBO_TAG_DEL: case GUMBO_TAG_STRIKE: return "strike";
-    case GUMBO_TAG_CODE: return "code";
-    default: return nullptr;
-  }
-}
-
-// Block containers that end the line they produced.
-bool endsLine(GumboTag tag) {
-  switch (tag) {
-    case GUMBO_TAG_DIV: case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_MAIN: case GUMBO_TAG_ASIDE:
-    case GUMBO_TAG_NAV: case GUMBO_TAG_FIGURE: case GUMBO_TAG_FIGCAPTION: case GUMBO_TAG_HEADER:
-    case GUMBO_TAG_FOOTER: case GUMBO_TAG_TR: case GUMBO_TAG_DL:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The concatenated text of all descendants (iteratively), without dropped elements and,
-// when `skipLists`, without nested ul/ol.
-std::string textContent(const GumboNode* root, bool skipLists) {
-  std::string out;
-  std::vector<std::pair<const GumboNode*, unsigned>> stack{{root, 0}};
-  while (!stack.empty()) {
-    auto& [node, index] = stack.back();
-    const GumboVector& kids = childrenOf(node);
-    if (index >= kids.length) {
-      stack.pop_back();
-      continue;
-    }
-    const GumboNode* c = child(kids, index++);
-    if (isTextLike(c)) {
-      out += replaceUnreadable(c->v.text.text);
-    } else if (isElement(c)) {
-      const GumboTag tag = tagOf(c);
-      if (isDroppedElement(tag) || (skipLists && isListTag(tag))) continue;
-      stack.emplace_back(c, 0);
-    }
-  }
-  return out;
-}
-
-// Collects descendants matching `pred` in document order, not descending into elements
-// for which `stop` holds.
-template <typename Pred, typename Stop>
-void collect(const GumboNode* root, Pred pred, Stop stop, std::vector<const GumboNode*>& out) {
-  std::vector<std::pair<const GumboNode*, unsigned>> stack{{root, 0}};
-  while (!stack.empty()) {
-    auto& [node, index] = stack.back();
-    const GumboVector& kids = childrenOf(node);
-    if (index >= kids.length) {
-      stack.pop_back();
-      continue;
-    }
-    const GumboNode* c = child(kids, index++);
-    if (!isElement(c)) continue;
-    const GumboTag tag = tagOf(c);
-    if (isDroppedElement(tag)) continue;
-    if (pred(c, tag)) out.push_back(c);
-    if (!stop(c, tag)) stack.emplace_back(c, 0);
-  }
-}
-
-// Lines of a heading, list item or quote: trailing newlines removed and empty lines
-// dropped (they would render as empty blocks that read back as nothing).
-std::string blockText(const std::string& raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (char c : raw) {
-    if (c == '\n' && (out.empty() || out.back() == '\n')) continue;
-    out.push_back(c);
-  }
-  return text::stripTrailingNewlines(out);
-}
+using namespace html;
 
 bool equalsAsciiNoCase(std::string_view a, std::string_view lowerB) {
   if (a.size() != lowerB.size()) return false;
@@ -216,7 +59,8 @@ std::string stripHtmlBodyTags(std::string_view s) {
 
 class Converter {
  public:
-  explicit Converter(const HtmlToDeltaOptions& options) : options_(options) {}
+  explicit Converter(const HtmlToDeltaOptions& options)
+      : options_(options), linkOf_([this](const GumboNode* a) { return safeHref(a); }) {}
 
   Json ops = Json::array();
 
@@ -243,6 +87,15 @@ class Converter {
     if (!ops.empty() && !lastIsTextEndingInNewline()) appendNewline();
   }
 
+  // Whether the text so far ends in a character a reader sees (not white space).
+  bool lastIsVisibleText() const {
+    if (ops.empty()) return false;
+    const Json& ins = ops.back()["insert"];
+    if (!ins.is_string() || ins.get_ref<const std::string&>().empty()) return false;
+    const char last = ins.get_ref<const std::string&>().back();
+    return !(last == ' ' || last == '\t' || last == '\n' || last == '\r' || last == '\f');
+  }
+
   bool lastIsTextEndingInNewline() const {
     if (ops.empty()) return false;
     const Json& ins = ops.back()["insert"];
@@ -255,38 +108,14 @@ class Converter {
     return out;
   }
 
-  // Union of the inline formats found in the element's formatting children.
-  void flatten(const GumboNode* node, Json& into, int depth) {
-    if (depth > kMaxDepth) return;
-    const GumboVector& kids = childrenOf(node);
-    for (unsigned i = 0; i < kids.length; ++i) {
-      const GumboNode* c = child(kids, i);
-      if (!isElement(c)) continue;
-      const char* format = inlineFormatOf(tagOf(c));
-      if (format != nullptr) {
-        into[format] = true;
-      } else if (tagOf(c) == GUMBO_TAG_A) {
-        if (auto safe = safeHref(c)) into["link"] = *safe;
-      } else {
-        continue;
-      }
-      // Formatting and link children are scanned too, so that a rendered line (where
-      // a link wraps the formats) reads back with the same attributes.
-      flatten(c, into, depth + 1);
-    }
-  }
-
-  void appendBlockLine(const std::string& raw, Json blockAttrs, const GumboNode* formatSource, int depth) {
-    const std::string t = blockText(raw);
-    if (t.empty()) return;
+  // The lines of a heading, list item or quote, each run with its own inline formats.
+  void appendBlockLines(const GumboNode* source, bool skipLists, const Json& blockAttrs) {
+    const auto lines = splitRunsIntoLines(collectLineRuns(source, skipLists, linkOf_));
+    if (lines.empty()) return;
     closeOpenLine();
-    Json flat = Json::object();
-    flatten(formatSource, flat, depth);
-    for (auto& [k, v] : flat.items()) blockAttrs[k] = v;
-    Json op = Json::object();
-    op["insert"] = t + "\n";
-    op["attributes"] = std::move(blockAttrs);
-    ops.push_back(std::move(op));
+    for (const auto& line : lines) {
+      for (auto& op : lineOperations(line, blockAttrs)) ops.push_back(std::move(op));
+    }
   }
 
   // The images of a heading, list item or quote line. They end with a newline of their
@@ -310,6 +139,7 @@ class Converter {
       const std::string prefix = "file://" + options_.libraryRoot + "/";
       if (value.starts_with(prefix)) value = value.substr(prefix.size());
     }
+    if (auto reference = mediaReferenceOfUrl(value)) value = *reference;
     if (value.empty() || !isSafeImageValue(value)) return;
     // A library reference names one file of the media folder, or nothing is kept; so does
     // an image in the older PDF form (a path ending ".pdf"), which reads as a PDF card.
@@ -329,7 +159,7 @@ class Converter {
     for (unsigned i = 0; i < kids.length; ++i) {
       const GumboNode* item = child(kids, i);
       if (!isElement(item) || tagOf(item) != GUMBO_TAG_LI) continue;
-      appendBlockLine(textContent(item, true), Json{{"list", kind}}, item, depth);
+      appendBlockLines(item, true, Json{{"list", kind}});
       appendImagesIn(item, true);
       if (depth >= kMaxDepth) continue;
       std::vector<const GumboNode*> nested;
@@ -340,18 +170,10 @@ class Converter {
     }
   }
 
-  void appendQuote(const GumboNode* quote, int depth) {
-    std::vector<const GumboNode*> paragraphs;
-    const GumboVector& kids = childrenOf(quote);
-    for (unsigned i = 0; i < kids.length; ++i) {
-      const GumboNode* c = child(kids, i);
-      if (isElement(c) && tagOf(c) == GUMBO_TAG_P) paragraphs.push_back(c);
-    }
-    if (paragraphs.empty()) paragraphs.push_back(quote);
-    for (const GumboNode* p : paragraphs) {
-      appendBlockLine(textContent(p, false), Json{{"blockquote", true}}, p, depth);
-      appendImagesIn(p, false);
-    }
+  // Every paragraph of a quote, and any text beside them, becomes a quote line.
+  void appendQuote(const GumboNode* quote) {
+    appendBlockLines(quote, false, Json{{"blockquote", true}});
+    appendImagesIn(quote, false);
   }
 
   bool appendPdfCard(const GumboNode* node) {
@@ -416,8 +238,7 @@ class Converter {
     }
     switch (tag) {
       case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
-        appendBlockLine(textContent(node, false), Json{{"header", tag == GUMBO_TAG_H1 ? 1 : tag == GUMBO_TAG_H2 ? 2 : 3}},
-                        node, depth);
+        appendBlockLines(node, false, Json{{"header", tag == GUMBO_TAG_H1 ? 1 : tag == GUMBO_TAG_H2 ? 2 : 3}});
         appendImagesIn(node, false);
         return;
       case GUMBO_TAG_P: case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6: {
@@ -430,7 +251,7 @@ class Converter {
         appendList(node, tag, depth);
         return;
       case GUMBO_TAG_BLOCKQUOTE:
-        appendQuote(node, depth);
+        appendQuote(node);
         return;
       case GUMBO_TAG_PRE:
         appendCodeBlock(node);
@@ -444,6 +265,10 @@ class Converter {
       case GUMBO_TAG_TD: case GUMBO_TAG_TH:
         walkChildren(node, attrs, depth + 1);
         appendText(" ", attrs);
+        return;
+      case GUMBO_TAG_SUP: case GUMBO_TAG_SUB:
+        if (lastIsVisibleText() && !text::isBlank(textContent(node, false))) appendText(scriptMarkerOf(tag), attrs);
+        walkChildren(node, attrs, depth + 1);
         return;
       default:
         break;
@@ -485,6 +310,7 @@ class Converter {
 
   std::unordered_map<std::string, std::optional<std::string>> hrefs_;
   const HtmlToDeltaOptions& options_;
+  const LinkTarget linkOf_;
 };
 
 }  // namespace

@@ -21,10 +21,8 @@ TEST(HtmlToDelta, ElementRules) {
       {"blank", "  \n ", "[]"},
       {"only html and body tags", "<HTML lang=en><Body class=x>  </body></html>", "[]"},
       {"plain text gets a final newline", "text", R"([{"insert":"text\n"}])"},
-      {"h2 with a bold word is bold as a whole", "<h2>A <b>b</b></h2>",
-       R"([{"insert":"A b\n","attributes":{"header":2,"bold":true}}])"},
-      {"heading link is flattened", R"(<h3><a href="https://x.example/">T</a></h3>)",
-       R"([{"insert":"T\n","attributes":{"header":3,"link":"https://x.example/"}}])"},
+      {"a whole-line format stays on the run", R"(<h3><a href="https://x.example/">T</a></h3>)",
+       R"([{"insert":"T","attributes":{"link":"https://x.example/"}},{"insert":"\n","attributes":{"header":3}}])"},
       {"heading images follow the heading", R"(<h1>T<img src="https://i.example/a.png"></h1>)",
        R"([{"insert":"T\n","attributes":{"header":1}},{"insert":{"image":"https://i.example/a.png"}},{"insert":"\n"}])"},
       {"regression: item images stay out of the next item", R"(<ul><li>a<img src="https://i.example/a.png"></li><li>b</li></ul>)",
@@ -39,9 +37,11 @@ TEST(HtmlToDelta, ElementRules) {
        R"([{"insert":"one\n","attributes":{"list":"bullet"}},{"insert":"two\n","attributes":{"list":"bullet"}},)"
        R"({"insert":"three\n","attributes":{"list":"bullet"}}])"},
       {"ordered item with nested bullet list", "<ol><li><i>a</i><ul><li>b</li></ul></li></ol>",
-       R"([{"insert":"a\n","attributes":{"list":"ordered","italic":true}},{"insert":"b\n","attributes":{"list":"bullet"}}])"},
+       R"([{"insert":"a","attributes":{"italic":true}},{"insert":"\n","attributes":{"list":"ordered"}},)"
+       R"({"insert":"b\n","attributes":{"list":"bullet"}}])"},
       {"quote paragraphs", "<blockquote><p>q1</p><p><i>q2</i></p></blockquote>",
-       R"([{"insert":"q1\n","attributes":{"blockquote":true}},{"insert":"q2\n","attributes":{"blockquote":true,"italic":true}}])"},
+       R"([{"insert":"q1\n","attributes":{"blockquote":true}},{"insert":"q2","attributes":{"italic":true}},)"
+       R"({"insert":"\n","attributes":{"blockquote":true}}])"},
       {"quote without paragraphs", "<blockquote>q</blockquote>", R"([{"insert":"q\n","attributes":{"blockquote":true}}])"},
       {"pre drops trailing newlines", "<pre>x &lt;y&gt;\n\n</pre>",
        R"([{"insert":"x <y>\n","attributes":{"code-block":true}}])"},
@@ -95,6 +95,70 @@ TEST(HtmlToDelta, ElementRules) {
   for (const auto& c : cases) {
     EXPECT_EQ(htmlToDelta(c.html), ops(c.expectedOps)) << c.name << "\n" << htmlToDelta(c.html).dump();
   }
+}
+
+// Regression: headings, list items and quote paragraphs used to give the whole line the
+// union of its runs' formats — an item with two links became one line linked to the
+// second target, a bold word in a quote made the quote bold, and a link below a span
+// in a heading was lost. Each run now keeps its own formats; only the block format is
+// line-wide.
+TEST(HtmlToDelta, BlockLinesKeepEachRunsOwnFormats) {
+  const Case cases[] = {
+      {"list item with two links keeps two links",
+       R"(<ul><li>Visit <a href="https://a.example/">A</a> today and <a href="https://b.example/">B</a></li></ul>)",
+       R"([{"insert":"Visit "},{"insert":"A","attributes":{"link":"https://a.example/"}},{"insert":" today and "},)"
+       R"({"insert":"B","attributes":{"link":"https://b.example/"}},{"insert":"\n","attributes":{"list":"bullet"}}])"},
+      {"bold stays on its run inside a quote", "<blockquote><p>plain <b>bold</b> plain</p></blockquote>",
+       R"([{"insert":"plain "},{"insert":"bold","attributes":{"bold":true}},{"insert":" plain"},)"
+       R"({"insert":"\n","attributes":{"blockquote":true}}])"},
+      {"a link inside a heading is kept on its words",
+       R"(<h2>Read <span><a href="https://x.example/">the guide</a></span> first</h2>)",
+       R"([{"insert":"Read "},{"insert":"the guide","attributes":{"link":"https://x.example/"}},{"insert":" first"},)"
+       R"({"insert":"\n","attributes":{"header":2}}])"},
+      {"heading with a bold word", "<h2>A <b>b</b></h2>",
+       R"([{"insert":"A "},{"insert":"b","attributes":{"bold":true}},{"insert":"\n","attributes":{"header":2}}])"},
+      {"nested formats and links combine per run", R"(<ol><li><b>x <a href="https://l.example/">y</a></b> z</li></ol>)",
+       R"([{"insert":"x ","attributes":{"bold":true}},{"insert":"y","attributes":{"bold":true,"link":"https://l.example/"}},)"
+       R"({"insert":" z"},{"insert":"\n","attributes":{"list":"ordered"}}])"},
+      {"a link that fails the filter leaves its words plain",
+       R"x(<ul><li>a <a href="javascript:alert(1)">b</a></li></ul>)x", R"([{"insert":"a b\n","attributes":{"list":"bullet"}}])"},
+      {"line breaks inside a quote make quote lines", "<blockquote>one<br>two</blockquote>",
+       R"([{"insert":"one\n","attributes":{"blockquote":true}},{"insert":"two\n","attributes":{"blockquote":true}}])"},
+      {"quote text beside its paragraphs is kept", "<blockquote><p>a</p>tail</blockquote>",
+       R"([{"insert":"a\n","attributes":{"blockquote":true}},{"insert":"tail\n","attributes":{"blockquote":true}}])"},
+      {"paragraphs inside an item are lines of the list", "<ul><li><p>a</p><p><i>b</i></p></li></ul>",
+       R"([{"insert":"a\n","attributes":{"list":"bullet"}},{"insert":"b","attributes":{"italic":true}},)"
+       R"({"insert":"\n","attributes":{"list":"bullet"}}])"},
+      {"blank item lines are dropped", "<ul><li>a\n   <ul><li>b</li></ul>\n</li></ul>",
+       R"([{"insert":"a\n","attributes":{"list":"bullet"}},{"insert":"b\n","attributes":{"list":"bullet"}}])"},
+      {"superscript and subscript stay apart from their base", "<p>10<sup>6</sup> and H<sub>2</sub>O</p>",
+       R"([{"insert":"10"},{"insert":"^"},{"insert":"6"},{"insert":" and H"},{"insert":"_"},{"insert":"2"},)"
+       R"({"insert":"O"},{"insert":"\n"}])"},
+      {"a superscript after a space or at the start needs no marker", "<p><sup>1</sup> note <sup>2</sup></p>",
+       R"([{"insert":"1"},{"insert":" note "},{"insert":"2"},{"insert":"\n"}])"},
+      {"superscript in a heading", "<h3>E = mc<sup>2</sup></h3>", R"([{"insert":"E = mc^2\n","attributes":{"header":3}}])"},
+      {"definition terms and descriptions are separate lines", "<dl><dt>Term</dt><dd>Meaning</dd><dt>T2</dt><dd>M2</dd></dl>",
+       R"([{"insert":"Term"},{"insert":"\n"},{"insert":"Meaning"},{"insert":"\n"},{"insert":"T2"},{"insert":"\n"},)"
+       R"({"insert":"M2"},{"insert":"\n"}])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(htmlToDelta(c.html), ops(c.expectedOps)) << c.name << "\n" << htmlToDelta(c.html).dump();
+  }
+}
+
+// What the reader shows of a pasted line is what was pasted: each link points where it
+// pointed, and the rendered line reads back as the same document.
+TEST(HtmlToDelta, PastedLinesRenderWithTheirOwnLinksAndReadBackUnchanged) {
+  const std::string html =
+      R"(<ul><li>Visit <a href="https://a.example/">A</a> and <a href="https://b.example/">B</a></li></ul>)"
+      R"(<blockquote><p>plain <b>bold</b> plain</p></blockquote>)";
+  const Json doc = htmlToDelta(html);
+  const std::string rendered = renderDelta(doc);
+  EXPECT_EQ(rendered,
+            R"(<ul><li>Visit <a href="https://a.example/" target="_blank" rel="noopener noreferrer">A</a> and )"
+            R"(<a href="https://b.example/" target="_blank" rel="noopener noreferrer">B</a></li></ul>)"
+            R"(<blockquote><p>plain <strong>bold</strong> plain</p></blockquote>)");
+  EXPECT_EQ(htmlToDelta(rendered), doc);
 }
 
 TEST(HtmlToDelta, LibraryImagePathsBecomeRelative) {

@@ -1,20 +1,18 @@
 #include "app/content/image_url.h"
 
+#include "app/content/media_address.h"
 #include "app/content/url_parse.h"
 #include "app/text/lower_case.h"
 
 namespace tessaron::content {
 
-std::string resolveImageUrl(std::string_view value, std::string_view libraryRoot,
-                            const std::function<std::string(const std::string&)>& localFileUrl) {
+std::string resolveImageUrl(std::string_view value) {
   static constexpr std::string_view kPassThrough[] = {"file:", "http:", "https:", "data:", "blob:"};
   for (auto scheme : kPassThrough) {
     if (value.starts_with(scheme)) return std::string(value);
   }
-  if (!value.starts_with("media/")) return std::string(value);
-  std::string path = std::string(libraryRoot) + "/" + std::string(value);
-  if (localFileUrl) return localFileUrl(path);
-  return "file://" + path;
+  if (!value.starts_with(kMediaReferencePrefix)) return std::string(value);
+  return mediaUrlOf(value).value_or(std::string());
 }
 
 bool isSafeImageValue(std::string_view value) {

@@ -13,6 +13,22 @@ struct RankedPage {
   int score = 0;
 };
 
+// A page made ready for ranking: its title, slug and tags lower-cased once, so that a
+// library can be ranked for every keystroke without lower-casing it again.
+struct LinkCandidate {
+  std::string id;
+  std::string title;  // as written: ties are ordered by it
+  std::string lowerTitle;
+  std::string lowerSlug;
+  std::vector<std::string> lowerTags;
+  std::size_t titleLength = 0;  // code points
+};
+LinkCandidate prepareLinkCandidate(const PageRef& page);
+
+// rankPagesForLink over prepared pages; indexes refer to `candidates`.
+std::vector<RankedPage> rankLinkCandidates(std::string_view query, const std::vector<LinkCandidate>& candidates,
+                                           std::string_view excludeId, std::size_t limit = 8);
+
 // Query trimmed and lower-cased. Empty query: every page but `excludeId` scores 1.
 // Otherwise 100 title equal, 95 slug equal, 90 tag equal, 85 title starts with,
 // 80 title contains, 65 slug contains, 60 tag contains; unscored pages are left out.

@@ -61,8 +61,6 @@ std::string linkOpenTag(const std::string& href) {
 
 class Renderer {
  public:
-  explicit Renderer(const RenderOptions& options) : options_(options) {}
-
   std::string run(const Json& doc) {
     for (const Json& op : opsOf(doc)) {
       if (!op.is_object()) continue;
@@ -151,12 +149,12 @@ class Renderer {
     return it->second;
   }
 
-  std::string imageSource(const Piece& p) const {
+  static std::string imageSource(const Piece& p) {
     auto it = p.embed->find("image");
     if (it == p.embed->end() || !it->is_string()) return {};
     const std::string& value = it->get_ref<const std::string&>();
     if (value.empty() || !isSafeImageValue(value)) return {};
-    return resolveImageUrl(value, options_.libraryRoot, options_.localFileUrl);
+    return resolveImageUrl(value);
   }
 
   static std::string renderImage(const std::string& src, const Json& attrs, bool inlineMark) {
@@ -319,7 +317,6 @@ class Renderer {
     pending_.clear();
   }
 
-  const RenderOptions& options_;
   std::string out_;
   std::vector<Piece> pending_;
   std::string list_;
@@ -332,13 +329,13 @@ class Renderer {
 
 }  // namespace
 
-std::string renderDelta(const Json& doc, const RenderOptions& options) {
-  Renderer renderer(options);
+std::string renderDelta(const Json& doc) {
+  Renderer renderer;
   return renderer.run(doc);
 }
 
-std::string deltaToLlmHtml(const Json& doc, const RenderOptions& options) {
-  std::string html = renderDelta(doc, options);
+std::string deltaToLlmHtml(const Json& doc) {
+  std::string html = renderDelta(doc);
   int number = 0;
   for (const Json& op : opsOf(doc)) {
     if (!op.is_object()) continue;

@@ -9,6 +9,9 @@ namespace {
 
 Json ops(const char* json) { return Json{{"ops", Json::parse(json)}}; }
 
+// A content-hash media file name.
+#define MEDIA_NAME "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.png"
+
 struct Case {
   const char* name;
   const char* ops;
@@ -53,12 +56,12 @@ TEST(RenderDelta, Blocks) {
        "<pre>\n\nx\n</pre>"},
       {"empty lines between paragraphs vanish", R"([{"insert":"a\n\n\nb\n"}])", "<p>a</p><p>b</p>"},
       {"unterminated last line", R"([{"insert":"tail"}])", "<p>tail</p>"},
-      {"text with an image marks it inline", R"([{"insert":"see "},{"insert":{"image":"media/ab.png"},"attributes":{"width":"20px"}},{"insert":"\n"}])",
-       R"(<p>see <img src="file:///lib/media/ab.png" alt="ab.png" class="ts-inline-img" width="20px"></p>)"},
-      {"image alone stays a block image", R"([{"insert":{"image":"media/ab.png"}},{"insert":"\n"}])",
-       R"(<p><img src="file:///lib/media/ab.png" alt=""></p>)"},
-      {"whitespace is not visible text", R"([{"insert":" "},{"insert":{"image":"media/ab.png"}},{"insert":"\n"}])",
-       R"(<p> <img src="file:///lib/media/ab.png" alt=""></p>)"},
+      {"text with an image marks it inline", R"([{"insert":"see "},{"insert":{"image":"media/)" MEDIA_NAME R"("},"attributes":{"width":"20px"}},{"insert":"\n"}])",
+       R"(<p>see <img src="/media/)" MEDIA_NAME R"(" alt=")" MEDIA_NAME R"(" class="ts-inline-img" width="20px"></p>)"},
+      {"image alone stays a block image", R"([{"insert":{"image":"media/)" MEDIA_NAME R"("}},{"insert":"\n"}])",
+       R"(<p><img src="/media/)" MEDIA_NAME R"(" alt=""></p>)"},
+      {"whitespace is not visible text", R"([{"insert":" "},{"insert":{"image":"media/)" MEDIA_NAME R"("}},{"insert":"\n"}])",
+       R"(<p> <img src="/media/)" MEDIA_NAME R"(" alt=""></p>)"},
       {"script image values are dropped", R"x([{"insert":{"image":"javascript:alert(1)"}},{"insert":"x\n"}])x", "<p>x</p>"},
       {"video embeds", R"([{"insert":{"video":"https://v.example/1"}},{"insert":{"video":"javascript:x"}},{"insert":"\n"}])",
        R"(<p><a href="https://v.example/1" target="_blank" rel="noopener noreferrer">https://v.example/1</a>javascript:x</p>)"},
@@ -77,16 +80,38 @@ TEST(RenderDelta, Blocks) {
       {"malformed operations are skipped", R"([1,{"insert":5},{"attributes":{}},{"insert":"ok\n","attributes":[]}])", "<p>ok</p>"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(renderDelta(ops(c.ops), RenderOptions{"/lib", {}}), c.html) << c.name;
+    EXPECT_EQ(renderDelta(ops(c.ops)), c.html) << c.name;
   }
   EXPECT_EQ(renderDelta(Json()), "");
   EXPECT_EQ(renderDelta(Json{{"ops", "nope"}}), "");
 }
 
-TEST(RenderDelta, HostUrlConversionForLibraryImages) {
-  RenderOptions options{"/lib", [](const std::string& path) { return "tessaron://local" + path; }};
-  EXPECT_EQ(renderDelta(ops(R"([{"insert":{"image":"media/a.png"}},{"insert":"\n"}])"), options),
-            R"(<p><img src="tessaron://local/lib/media/a.png" alt=""></p>)");
+// Image references in page bodies are outside input: only "media/" + a content-hash file
+// name becomes a local-file address; any other "media/" value shows no image at all.
+TEST(RenderDelta, LibraryImagesResolveOnlyForContentHashNames) {
+  const std::string hash = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  struct ImageCase {
+    std::string value;
+    std::string html;
+  };
+  const ImageCase cases[] = {
+      {"media/" + hash + ".png", "<p><img src=\"/media/" + hash + ".png\" alt=\"\"></p>"},
+      {"media/" + hash + ".webp", "<p><img src=\"/media/" + hash + ".webp\" alt=\"\"></p>"},
+      {"media/../../../../etc/passwd", ""},
+      {"media/" + hash + ".png/../../x", ""},
+      {"media/ab.png", ""},
+      {"media/" + hash.substr(1) + ".png", ""},
+      {"media/0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef.png", ""},
+      {"media/" + hash + ".toolong", ""},
+      {"media/" + hash + ".p", ""},
+      {"media/" + hash + ".PNG", ""},
+      {"media//" + hash + ".png", ""},
+      {"https://i.example/a.png", "<p><img src=\"https://i.example/a.png\" alt=\"\"></p>"},
+  };
+  for (const auto& c : cases) {
+    const Json doc{{"ops", Json::array({Json{{"insert", Json{{"image", c.value}}}}, Json{{"insert", "\n"}}})}};
+    EXPECT_EQ(renderDelta(doc), c.html) << c.value;
+  }
 }
 
 TEST(EmbedCards, PdfAndVideo) {

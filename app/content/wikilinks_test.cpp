@@ -154,6 +154,22 @@ TEST(LinkRanking, EmptyQueryOrdersByLengthThenChineseCollation) {
   EXPECT_EQ(order, "632145");
 }
 
+// Only the first `limit` of a long list are ordered; equal pages must still come in the
+// library's order, as a full stable sort would give them.
+TEST(LinkRanking, EqualPagesBeyondTheLimitKeepTheirOrder) {
+  std::vector<PageRef> pages;
+  for (int i = 0; i < 40; ++i) {
+    PageRef p;
+    p.id = std::to_string(i);
+    p.slug = "s" + std::to_string(i);
+    p.title = i % 2 == 0 ? "同名页" : "同名页面";  // two tie groups, interleaved
+    pages.push_back(p);
+  }
+  std::string order;
+  for (const auto& r : rankPagesForLink("同名", pages, "", 8)) order += pages[r.index].id + " ";
+  EXPECT_EQ(order, "0 2 4 6 8 10 12 14 ");
+}
+
 TEST(Collation, Chinese) {
   struct Case {
     const char* a;

@@ -35,6 +35,9 @@ class FolderSnapshot {
   std::size_t size() const { return pages_->size(); }
   bool empty() const { return pages_->empty(); }
   const std::shared_ptr<const CachedPage>& operator[](std::size_t i) const { return (*pages_)[i]; }
+  // Two snapshots of a folder, both still held, share an identity exactly when nothing
+  // changed between them (a held snapshot is never updated in place).
+  const void* identity() const { return pages_.get(); }
 
  private:
   std::shared_ptr<const Pages> pages_;

@@ -58,20 +58,24 @@ Json attach(const Json& nodes, const PagesByGroup& byGroup) {
 
 Json loadPageTree(core::Context& ctx) {
   const std::string library = libraryOf(ctx);
-  auto guard = ctx.locks.lock(library);
-
   Json result{{"groups", Json::array()}, {"forest", Json::array()}, {"ungrouped", Json::array()}, {"pageCount", 0}};
   Json groups = Json::array();
-  try {
-    groups = readGroups(ctx, library);
-  } catch (const std::exception& e) {
-    result["groupsError"] = e.what();
+  FolderSnapshot snapshot;
+  {
+    // The groups and the pages are read under the library's lock, so that they agree with
+    // each other; the tree is built from them after it is released (other screens read
+    // the library at the same moment).
+    auto guard = ctx.locks.lock(library);
+    try {
+      groups = readGroups(ctx, library);
+    } catch (const std::exception& e) {
+      result["groupsError"] = e.what();
+    }
+    snapshot = scanFolder(ctx, pagesDirOf(library));
   }
   const Json forest = buildForest(groups);
   std::unordered_set<std::string> placed;
   collectIds(forest, placed);
-
-  const FolderSnapshot snapshot = scanFolder(ctx, pagesDirOf(library));
   const std::vector<const CachedPage*> live = livePagesNewestFirst(snapshot);
 
   PagesByGroup byGroup;

@@ -126,13 +126,7 @@ Json listAllPages(core::Context& ctx) {
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
-  std::vector<const CachedPage*> items;
-  items.reserve(pages.size());
-  for (const auto& page : pages) {
-    if (!page->parsed || page->deleted || !page->safeId) continue;
-    items.push_back(page.get());
-  }
-  std::stable_sort(items.begin(), items.end(), [](const CachedPage* a, const CachedPage* b) { return a->updatedAt > b->updatedAt; });
+  const std::vector<const CachedPage*> items = livePagesNewestFirst(pages);
   Json out = Json::array();
   out.get_ref<Json::array_t&>().reserve(items.size());
   for (const CachedPage* page : items) out.push_back(buildPageSummary(page->light, page->summaryPreview));
@@ -183,10 +177,28 @@ Json listPages(core::Context& ctx) {
 }
 
 std::optional<Json> findPageBySlug(core::Context& ctx, const std::string& slug) {
-  const Json pages = listPages(ctx);
-  for (const auto& s : pages)
-    if (PageRecordView(s).slug() == slug) return s;
-  return std::nullopt;
+  // The first page with that slug in listPages' order: the most recently updated one, the
+  // earlier listed among equal times (listPages sorts stably). Found without building the
+  // summaries of every page.
+  const std::string library = libraryOf(ctx);
+  auto guard = ctx.locks.lock(library);
+  const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
+  const std::size_t slugHash = std::hash<std::string>{}(slug);
+  std::optional<std::string> templateGroup;
+  bool templateKnown = false;
+  const CachedPage* found = nullptr;
+  for (const auto& page : pages) {
+    if (!page->parsed || page->deleted || !page->safeId || page->slugHash != slugHash || page->slug != slug) continue;
+    if (!PageRecordView(page->light).slugIsText()) continue;
+    if (!templateKnown) {
+      templateGroup = findTemplateGroupId(ctx, library);
+      templateKnown = true;
+    }
+    if (templateGroup && PageRecordView(page->light).groupId() == templateGroup) continue;
+    if (!found || page->updatedAt > found->updatedAt) found = page.get();
+  }
+  if (!found) return std::nullopt;
+  return buildPageSummary(found->light, found->summaryPreview);
 }
 
 std::optional<Json> readPageBySlug(core::Context& ctx, const std::string& slug) {
@@ -241,6 +253,12 @@ Json updatePage(core::Context& ctx, const Json& input) {
     auto guard = ctx.locks.lock(library);
     auto old = readPageById(ctx, id);
     if (!old) core::fail("Page not found: " + id);
+    const int current = PageRecordView(*old).version();
+    if (input.contains("expectedVersion") && input["expectedVersion"].is_number_integer() &&
+        input["expectedVersion"].get<std::int64_t>() != current) {
+      throw core::CommandError("VersionConflict", "档案已在别处修改（当前版本 v" + std::to_string(current) + "）", 409,
+                               Json{{"version", current}, {"updatedAt", PageRecordView(*old).updatedAt()}});
+    }
     record = *old;
     PageRecord page(record);
     const std::string oldTitle = PageRecordView(*old).title();
@@ -262,7 +280,7 @@ Json updatePage(core::Context& ctx, const Json& input) {
       page.setTags(input["tags"]);
     }
     page.setUpdatedAt(ctx.clock.nowIso());
-    page.setVersion(PageRecordView(*old).version() + 1);
+    page.setVersion(current + 1);
     writePageFile(ctx, pagesDirOf(library), record);
     try {
       syncManualWikilinkRelations(ctx, record);

@@ -45,8 +45,11 @@ std::optional<std::string> findTemplateGroupId(core::Context& ctx, const std::st
 // GraphPage list sorted by id; empty without the host.
 Json loadGraphPages(core::Context& ctx);
 
-// {id, title, delta, tags?, llmResponse?} → the updated record. Fails with
-// "Page not found: " + id. Without `delta` the body is kept.
+// {id, title, delta, tags?, llmResponse?, expectedVersion?} → the updated record. Fails
+// with "Page not found: " + id. Without `delta` the body is kept. With expectedVersion
+// (the version the caller's copy was read at) a page saved meanwhile by someone else is
+// not overwritten: the update fails with a CommandError named "VersionConflict" (status
+// 409, detail {version, updatedAt} of the stored page) and changes nothing.
 Json updatePage(core::Context& ctx, const Json& input);
 
 }  // namespace tessaron::store

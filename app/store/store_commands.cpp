@@ -22,6 +22,8 @@
 #include "app/store/merges.h"
 #include "app/store/page_files.h"
 #include "app/store/page_record.h"
+#include "app/store/page_queries.h"
+#include "app/store/page_view.h"
 #include "app/store/page_tree.h"
 #include "app/store/pages.h"
 #include "app/store/relations.h"
@@ -97,7 +99,10 @@ void addPageCommands(core::CommandTable& t) {
   t.add({"store.uniqueSlug", "A slug for the title not taken by another live page", object({req("title", string()), opt("ignoreId", string()), opt("libraryPath", libraryPath())}), string()}, [](Context& ctx, const Json& a) {
     return Json(uniqueSlug(ctx, core::requireString(a, "title"), libraryArg(ctx, a), optText(a, "ignoreId")));
   });
-  t.add({"store.createPage", "Creates a live page from material and a compile reply", object({req("id", string()), opt("title", string()), opt("html", string()), opt("delta", named("Delta")), opt("llmResponse", any()), opt("groupId", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return createPage(ctx, a); });
+  t.add({"store.createPage", "Creates a live page from material and a compile reply", object({req("id", string()), opt("title", string()), opt("html", string()), opt("delta", named("Delta")), opt("llmResponse", any()), opt("groupId", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) {
+    // The file leaves out empty optional lists; callers get the record as every read gives it.
+    return migratePageFileIfNeeded(createPage(ctx, a), ctx.clock.nowIso());
+  });
   t.add({"store.readPageById", "A live page by id, or null", object({req("id", string())}), nullable(named("PageRecord"))}, [](Context& ctx, const Json& a) { return orNull(readPageById(ctx, core::requireString(a, "id"))); });
   t.add({"store.readPageBySlug", "A live page by slug, or null", object({req("slug", string())}), nullable(named("PageRecord"))}, [](Context& ctx, const Json& a) { return orNull(readPageBySlug(ctx, core::requireString(a, "slug"))); });
   t.add({"store.findPageBySlug", "The listed summary with that slug, or null", object({req("slug", string())}), nullable(named("PageSummary"))}, [](Context& ctx, const Json& a) { return orNull(findPageBySlug(ctx, core::requireString(a, "slug"))); });
@@ -114,7 +119,7 @@ void addPageCommands(core::CommandTable& t) {
     for (auto& r : loadAllPageRecords(ctx)) out.push_back(std::move(r));
     return out;
   });
-  t.add({"store.updatePage", "Saves a page's title, body and metadata", object({req("id", string()), opt("title", string()), opt("delta", named("Delta")), opt("tags", array(string())), opt("llmResponse", any())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return updatePage(ctx, a); });
+  t.add({"store.updatePage", "Saves a page's title, body and metadata; with expectedVersion, refuses (VersionConflict) when the page was saved meanwhile", object({req("id", string()), opt("title", string()), opt("delta", named("Delta")), opt("tags", array(string())), opt("llmResponse", any()), opt("expectedVersion", integer())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return updatePage(ctx, a); });
   t.add({"store.addAnnotation", "Adds an annotation to a page (once per text and source)", object({req("pageId", string()), req("kind", oneOf({"outdated", "conflict", "note"})), req("text", string()), opt("sourcePageId", string()), opt("sourcePageSlug", string()), opt("sourcePageTitle", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return addAnnotation(ctx, a); });
   t.add({"store.removeAnnotation", "Removes an annotation from a page", object({req("pageId", string()), req("annotationId", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) { return removeAnnotation(ctx, a); });
   t.add({"store.migratePageFileIfNeeded", "A parsed page object with defaults filled (no file access)", object({req("page", any())}), named("PageRecord")},
@@ -125,6 +130,46 @@ void addPageCommands(core::CommandTable& t) {
   t.add({"store.effectiveTypes", "A record's page types, or [\"note\"] when it has none", object({req("record", any())}), array(any())}, [](Context&, const Json& a) { return effectiveTypes(core::requireField(a, "record")); });
   t.add({"store.typeDisplay", "Label and badge style of a page type", object({req("type", string()), opt("primary", boolean())}), object({req("type", string()), req("label", string()), req("colour", string()), req("variant", oneOf({"primary", "secondary"}))})}, [](Context&, const Json& a) {
     return typeDisplay(core::requireString(a, "type"), a.value("primary", false));
+  });
+}
+
+std::size_t limitArg(const Json& args, std::size_t fallback) {
+  const auto v = optInt(args, "limit");
+  if (!v) return fallback;
+  return *v < 0 ? 0 : static_cast<std::size_t>(*v);
+}
+
+Shape pageListPart() {
+  return object({req("total", integer()), req("matched", integer()), req("pages", array(named("PageSummary")))});
+}
+
+void addPageQueryCommands(core::CommandTable& t) {
+  t.add({"store.listRecentPages", "The newest listed pages, of one page type or all: {total, matched, pages (the first `limit`, default 12), livePages (templates included)}", object({opt("pageType", string()), opt("limit", integer())}), object({req("total", integer()), req("matched", integer()), req("pages", array(named("PageSummary"))), req("livePages", integer())})}, [](Context& ctx, const Json& a) {
+    return listRecentPages(ctx, optText(a, "pageType"), limitArg(a, 12));
+  });
+  t.add({"store.filterPagesByText", "Listed pages whose title or slug (or, with matchTags, a tag) contains the query", object({opt("query", string()), opt("excludeId", string()), opt("matchTags", boolean()), opt("limit", integer())}), pageListPart()}, [](Context& ctx, const Json& a) {
+    PageTextFilter filter;
+    filter.query = optText(a, "query").value_or("");
+    filter.excludeId = optText(a, "excludeId");
+    filter.matchTags = core::optionalBool(a, "matchTags");
+    filter.limit = limitArg(a, 50);
+    return filterPagesByText(ctx, filter);
+  });
+  t.add({"store.rankLibraryPagesForLink", "The [[ picker's candidates among the library's pages (default 8)", object({opt("query", string()), opt("excludeId", string()), opt("limit", integer())}), array(named("PageSummary"))}, [](Context& ctx, const Json& a) {
+    return rankLibraryPagesForLink(ctx, optText(a, "query").value_or(""), optText(a, "excludeId"), limitArg(a, 8));
+  });
+  t.add({"store.resolveWikilinkTarget", "Which page a page link opens (slug null: none; name: what to call a new one)", object({req("target", string()), opt("text", string()), opt("currentPageId", string())}), object({req("slug", nullable(string())), req("name", string())})}, [](Context& ctx, const Json& a) {
+    return resolveWikilinkTarget(ctx, core::requireString(a, "target"), optText(a, "text").value_or(""), optText(a, "currentPageId"));
+  });
+  t.add({"store.pageTypeCatalogue", "The known page types in order, with labels and badge colours", object({}), array(object({req("type", string()), req("label", string()), req("colour", string())}))}, [](Context&, const Json&) {
+    return pageTypeCatalogue();
+  });
+  t.add({"store.readPageView", "A page for the page view: record without body, the body as reader HTML, types and group", object({req("slug", string())}), named("PageView")}, [](Context& ctx, const Json& a) {
+    return readPageView(ctx, core::requireString(a, "slug"));
+  });
+  t.add({"store.createPageForLink", "Creates the missing page a link names and relates the linking page to it", object({req("fromPageId", string()), req("name", string()), opt("linkTarget", string())}), named("PageRecord")}, [](Context& ctx, const Json& a) {
+    return migratePageFileIfNeeded(createPageForLink(ctx, core::requireString(a, "fromPageId"), core::requireString(a, "name"), optText(a, "linkTarget")),
+                                   ctx.clock.nowIso());
   });
 }
 
@@ -287,6 +332,7 @@ void registerStoreCommands(core::CommandTable& table) {
   defineStoreTypes(table);
   addManifestCommands(table);
   addPageCommands(table);
+  addPageQueryCommands(table);
   addRelationCommands(table);
   addGroupCommands(table);
   addTrashCommands(table);

@@ -30,19 +30,25 @@ void defineStoreTypes(CommandTable& t) {
                                          opt("sourcePageId", nullable(text())), opt("sourcePageSlug", nullable(text())),
                                          opt("sourcePageTitle", nullable(text())), req("createdAt", text())}));
   // Normalised on read: every listed field is present (old files get defaults).
-  t.defineType("PageRecord",
-               openObject({req("schemaVersion", stored()), req("id", stored()), req("slug", stored()),
-                           req("title", stored()), req("pageTypes", array(stored())),
-                           req("content", openObject({opt("delta", stored()), opt("text", stored())})),
-                           opt("summary", stored()), req("tags", array(stored())), req("related", array(stored())),
-                           req("mergedFrom", array(stored())), req("mergedInto", array(stored())),
-                           req("outgoingRelations", array(stored())), req("unresolvedRelations", array(stored())),
-                           req("groupId", stored()), opt("sourceUrl", stored()), opt("annotations", stored()),
-                           opt("lastRelationRecallAt", stored()), req("createdAt", stored()),
-                           req("updatedAt", stored()), req("version", stored()), opt("deletedAt", stored())}));
+  auto pageRecordFields = [](bool withContent) {
+    std::vector<Shape::Field> fields{req("schemaVersion", stored()), req("id", stored()), req("slug", stored()),
+                                     req("title", stored()), req("pageTypes", array(stored()))};
+    if (withContent) fields.push_back(req("content", openObject({opt("delta", stored()), opt("text", stored())})));
+    for (auto& f : {opt("summary", stored()), req("tags", array(stored())), req("related", array(stored())),
+                    req("mergedFrom", array(stored())), req("mergedInto", array(stored())),
+                    req("outgoingRelations", array(stored())), req("unresolvedRelations", array(stored())),
+                    req("groupId", stored()), opt("sourceUrl", stored()), opt("annotations", stored()),
+                    opt("lastRelationRecallAt", stored()), req("createdAt", stored()), req("updatedAt", stored()),
+                    req("version", stored()), opt("deletedAt", stored())})
+      fields.push_back(f);
+    return fields;
+  };
+  t.defineType("PageRecord", openObject(pageRecordFields(true)));
+  // A page record without its body (`content`), for screens that show the body rendered.
+  t.defineType("PageHeaderRecord", openObject(pageRecordFields(false)));
   t.defineType("PageSummary", object({req("id", text()), req("slug", text()), req("title", text()),
                                       req("pageTypes", array(stored())), req("tags", array(stored())),
-                                      req("preview", text()), req("summary", stored()), req("groupId", stored()),
+                                      req("preview", text()), opt("summary", stored()), req("groupId", stored()),
                                       req("sourceUrl", stored()), req("createdAt", stored()),
                                       req("updatedAt", stored()), req("version", stored())}));
   t.defineType("GraphPage", object({req("id", text()), req("slug", stored()), req("title", stored()),
@@ -87,6 +93,10 @@ void defineStoreTypes(CommandTable& t) {
                        req("issues", object({req("orphans", array(any())), req("dangling", array(any())),
                                              req("stale", array(any())), req("duplicates", array(any()))})),
                        req("healthScore", integer())}));
+  t.defineType("PageView",
+               object({req("state", oneOf({"live", "merged-away", "missing"})), opt("page", named("PageHeaderRecord")),
+                       opt("bodyHtml", text()), opt("effectiveTypes", array(stored())),
+                       opt("group", nullable(named("GroupRecord")))}));
   t.defineType("SearchResult",
                object({req("pageId", text()), req("slug", text()), req("title", text()),
                        req("fields", array(oneOf({"title", "tag", "body"}))), opt("snippet", text()),

@@ -11,47 +11,19 @@
 //          [--groups=300] [--rounds=10] [--queries=40] [--keep]
 // Needs a Release build with the benchmarks (./tessaron bench makes one) and the npm
 // packages of tests/e2e (playwright-core).
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
+import { join } from "node:path";
+import { args, build, launchBrowser, startServe, stats } from "./benchKit.mjs";
 
-const root = resolve(new URL("../..", import.meta.url).pathname);
-const require = createRequire(join(root, "tests/e2e/package.json"));
-const { chromium } = require("playwright-core");
-
-const args = Object.fromEntries(
-  process.argv.slice(2).map((a) => {
-    const [k, v] = a.replace(/^--/, "").split("=");
-    return [k, v ?? true];
-  }),
-);
-const build = resolve(root, args.build ?? "build-bench");
 const pages = Number(args.pages ?? 10000);
 const groups = Number(args.groups ?? 300);
 const rounds = Number(args.rounds ?? 10);
 const queryCount = Number(args.queries ?? 40);
 
-function stats(values) {
-  const v = [...values].sort((a, b) => a - b);
-  const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
-  return { n: v.length, median: at(0.5), p95: at(0.95), max: v[v.length - 1] };
-}
 const ms = (x) => `${x.toFixed(1)} ms`;
 const line = (label, s) => console.log(`  ${label.padEnd(34)} median ${ms(s.median)}  p95 ${ms(s.p95)}  max ${ms(s.max)}  (n=${s.n})`);
-
-async function startServe(library, dataDir) {
-  const child = spawn(join(build, "cli/tessaron"), ["--data-dir", dataDir, "--library", library, "serve", "--port", "0"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const url = await new Promise((res, rej) => {
-    createInterface({ input: child.stdout }).once("line", (l) => res(l.trim()));
-    child.once("exit", (code) => rej(new Error(`tessaron serve exited with ${code}`)));
-  });
-  return { child, url };
-}
 
 // The latest mark of a name, or null.
 const markTime = (page, name) =>
@@ -82,11 +54,7 @@ try {
   console.log(`library: ${generated.pages} live pages in ${generated.groups} groups (generated in ${Date.now() - t0} ms)`);
 
   server = await startServe(generated.path, join(dir, "appdata"));
-  browser = await chromium.launch({
-    executablePath: process.env.TESSARON_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update"],
-  });
+  browser = await launchBrowser();
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   await page.goto(server.url);
   await page.locator(".tree-row").first().waitFor({ timeout: 60000 });

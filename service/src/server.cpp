@@ -9,6 +9,7 @@
 
 #include "http_support.hpp"
 #include "llm_gateway.hpp"
+#include "app/core/listen_backlog.h"
 #include "request_stats.hpp"
 #include "routes.hpp"
 #include "scripted_queue.hpp"
@@ -105,6 +106,7 @@ int Server::bind() {
     port_ = http_->bind_to_port(c.host, c.port) ? c.port : -1;
   }
   if (port_ <= 0) throw std::runtime_error("cannot bind " + c.host + ":" + std::to_string(c.port));
+  core::raiseListenBacklog(port_);
   return port_;
 }
 

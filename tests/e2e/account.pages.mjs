@@ -77,8 +77,8 @@ export class SignOutDialog {
   }
 }
 
-// The ready application (the home screen until the screens that fill it land).
+// The ready application: the sidebar and the home screen's recent pages.
 export async function waitForReady(page) {
   await page.getByRole("complementary", { name: "侧栏" }).waitFor();
-  await page.getByRole("heading", { name: "首页" }).waitFor();
+  await page.getByRole("heading", { name: "最近档案" }).waitFor();
 }

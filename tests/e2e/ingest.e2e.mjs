@@ -131,7 +131,7 @@ describe("new page from material", () => {
     await page.keyboard.press("Escape");
     await confirm.root.waitFor({ state: "detached" });
     assert.equal(await dialog.title.inputValue(), "所有权补充：移动语义");
-    assert.equal(await dialog.content.inputValue(), "赋值会移动所有权，原变量不能再用。");
+    assert.equal(await dialog.content.innerText().then((t) => t.trim()), "赋值会移动所有权，原变量不能再用。");
     assert.equal(await page.getByTestId("ingest-progress").count(), 0);
     assert.equal((await invoke("store.listPages")).length, before);
 
@@ -211,7 +211,7 @@ describe("new page from material", () => {
     await progress.close.click();
     await progress.root.waitFor({ state: "detached" });
     assert.equal(await dialog.title.inputValue(), "坏回复");
-    assert.equal(await dialog.content.inputValue(), "这段材料会留在输入框里。");
+    assert.equal(await dialog.content.innerText().then((t) => t.trim()), "这段材料会留在输入框里。");
     assert.equal(await dialog.create.isEnabled(), true);
     assert.equal((await invoke("store.listPages")).length, count);
     assert.deepEqual(await seriousA11yViolations(page), []);

@@ -23,8 +23,8 @@ export class NewPageDialog {
   constructor(page) {
     this.page = page;
     this.root = page.getByRole("dialog", { name: "新建档案" });
-    this.title = this.root.getByLabel("标题");
-    this.content = this.root.getByLabel("内容");
+    this.title = this.root.getByRole("textbox", { name: "标题", exact: true });
+    this.content = this.root.getByRole("textbox", { name: "内容" });
     this.create = this.root.getByRole("button", { name: "创建" });
     this.message = this.root.getByRole("alert");
   }

@@ -30,7 +30,7 @@ describe("browser-mode shell", () => {
     assert.equal(await page.title(), "Tessaron · 桌面版");
     // With a library named on the command line the app is ready: the main layout shows.
     await page.getByRole("complementary", { name: "侧栏" }).waitFor();
-    await page.getByRole("heading", { name: "首页" }).waitFor();
+    await page.getByRole("heading", { name: "最近档案" }).waitFor();
 
     // A round trip through /invoke from inside the page (cookie-authenticated).
     const result = await page.evaluate(async () => {
@@ -63,7 +63,7 @@ describe("browser-mode shell", () => {
     const context = await browser.newContext({ colorScheme: "light" });
     const page = await context.newPage();
     await page.goto(server.url);
-    await page.getByRole("heading", { name: "首页" }).waitFor();
+    await page.getByRole("heading", { name: "最近档案" }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), false);
     // The served page carries the mode the core holds; wait until the choice reached it.
     const servedTheme = async () => {
@@ -80,7 +80,7 @@ describe("browser-mode shell", () => {
     // Checked at DOMContentLoaded, before any script of the app ran: no light flash.
     await page.reload({ waitUntil: "domcontentloaded" });
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
-    await page.getByRole("heading", { name: "首页" }).waitFor();
+    await page.getByRole("heading", { name: "最近档案" }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
     await page.screenshot({ path: join(screenshotDir, "shell-dark.png") });
     // "system" follows the system preference.
@@ -89,7 +89,7 @@ describe("browser-mode shell", () => {
     await page.reload({ waitUntil: "domcontentloaded" });
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
     // The toggle switches at once and persists the choice.
-    await page.getByRole("heading", { name: "首页" }).waitFor();
+    await page.getByRole("heading", { name: "最近档案" }).waitFor();
     await chooseAndWait("浅色", "light");
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), false);
     assert.equal(await page.evaluate(() => localStorage.getItem("tessaron.theme")), "light");

@@ -64,6 +64,11 @@ export interface LibraryExportResult {
   failed: string[];
 }
 
+export interface HomeCard {
+  page: PageSummary;
+  updatedLabel: string;
+}
+
 export interface PaletteItem {
   kind: "action" | "page";
   id: string;
@@ -201,6 +206,30 @@ export interface PageRecord {
   [field: string]: unknown;
 }
 
+export interface PageHeaderRecord {
+  schemaVersion: unknown;
+  id: unknown;
+  slug: unknown;
+  title: unknown;
+  pageTypes: unknown[];
+  summary?: unknown;
+  tags: unknown[];
+  related: unknown[];
+  mergedFrom: unknown[];
+  mergedInto: unknown[];
+  outgoingRelations: unknown[];
+  unresolvedRelations: unknown[];
+  groupId: unknown;
+  sourceUrl?: unknown;
+  annotations?: unknown;
+  lastRelationRecallAt?: unknown;
+  createdAt: unknown;
+  updatedAt: unknown;
+  version: unknown;
+  deletedAt?: unknown;
+  [field: string]: unknown;
+}
+
 export interface PageSummary {
   id: string;
   slug: string;
@@ -208,7 +237,7 @@ export interface PageSummary {
   pageTypes: unknown[];
   tags: unknown[];
   preview: string;
-  summary: unknown;
+  summary?: unknown;
   groupId: unknown;
   sourceUrl: unknown;
   createdAt: unknown;
@@ -344,6 +373,14 @@ export interface LintReport {
     duplicates: unknown[];
   };
   healthScore: number;
+}
+
+export interface PageView {
+  state: "live" | "merged-away" | "missing";
+  page?: PageHeaderRecord;
+  bodyHtml?: string;
+  effectiveTypes?: unknown[];
+  group?: GroupRecord | null;
 }
 
 export interface SearchResult {
@@ -666,6 +703,13 @@ export interface Commands {
       score: number;
     }[];
   };
+  /** The absolute path of a media reference in the library, or null when it names no media file */
+  "content.mediaAbsPath": {
+    args: {
+      reference: string;
+    };
+    result: string | null;
+  };
   /** Model relations merged with [[anchor]] relations */
   "content.mergeWikilinkRelations": {
     args: {
@@ -745,7 +789,7 @@ export interface Commands {
     };
     result: string;
   };
-  /** The address an image reference of a page loads from */
+  /** The address an image reference of a page loads from ("" for a media reference that names no file) */
   "content.resolveImageUrl": {
     args: {
       value: string;
@@ -1444,6 +1488,18 @@ export interface Commands {
     args: Record<string, never>;
     result: UserView | null;
   };
+  /** The home screen's recent pages (12), of one page type or all, with how long ago each was updated */
+  "shell.listHomePages": {
+    args: {
+      pageType?: string;
+    };
+    result: {
+      total: number;
+      matched: number;
+      livePages: number;
+      cards: HomeCard[];
+    };
+  };
   /** The signed-in account's settings (the model key masked) */
   "shell.loadSettings": {
     args: Record<string, never>;
@@ -1654,6 +1710,15 @@ export interface Commands {
     };
     result: PageRecord;
   };
+  /** Creates the missing page a link names and relates the linking page to it */
+  "store.createPageForLink": {
+    args: {
+      fromPageId: string;
+      name: string;
+      linkTarget?: string;
+    };
+    result: PageRecord;
+  };
   /** Deletes a group, moving or deleting its pages and sub-groups */
   "store.deleteGroup": {
     args: {
@@ -1703,6 +1768,20 @@ export interface Commands {
       templateGroupId?: string;
     };
     result: PageSummary[];
+  };
+  /** Listed pages whose title or slug (or, with matchTags, a tag) contains the query */
+  "store.filterPagesByText": {
+    args: {
+      query?: string;
+      excludeId?: string;
+      matchTags?: boolean;
+      limit?: number;
+    };
+    result: {
+      total: number;
+      matched: number;
+      pages: PageSummary[];
+    };
   };
   /** The listed summary with that slug, or null */
   "store.findPageBySlug": {
@@ -1760,6 +1839,19 @@ export interface Commands {
   "store.listPages": {
     args: Record<string, never>;
     result: PageSummary[];
+  };
+  /** The newest listed pages, of one page type or all: {total, matched, pages (the first `limit`, default 12), livePages (templates included)} */
+  "store.listRecentPages": {
+    args: {
+      pageType?: string;
+      limit?: number;
+    };
+    result: {
+      total: number;
+      matched: number;
+      pages: PageSummary[];
+      livePages: number;
+    };
   };
   /** Pages in the recycle bin, most recently deleted first */
   "store.listTrash": {
@@ -1827,6 +1919,15 @@ export interface Commands {
     };
     result: unknown;
   };
+  /** The known page types in order, with labels and badge colours */
+  "store.pageTypeCatalogue": {
+    args: Record<string, never>;
+    result: {
+      type: string;
+      label: string;
+      colour: string;
+    }[];
+  };
   /** Stores proposed relations of a page with their inverse twins */
   "store.persistRelations": {
     args: {
@@ -1864,6 +1965,15 @@ export interface Commands {
     };
     result: null;
   };
+  /** The [[ picker's candidates among the library's pages (default 8) */
+  "store.rankLibraryPagesForLink": {
+    args: {
+      query?: string;
+      excludeId?: string;
+      limit?: number;
+    };
+    result: PageSummary[];
+  };
   /** The stored group list */
   "store.readGroups": {
     args: {
@@ -1884,6 +1994,13 @@ export interface Commands {
       slug: string;
     };
     result: PageRecord | null;
+  };
+  /** A page for the page view: record without body, the body as reader HTML, types and group */
+  "store.readPageView": {
+    args: {
+      slug: string;
+    };
+    result: PageView;
   };
   /** The deletion records of the library */
   "store.readTombstones": {
@@ -1940,6 +2057,18 @@ export interface Commands {
     };
     result: {
       affectedIds: string[];
+    };
+  };
+  /** Which page a page link opens (slug null: none; name: what to call a new one) */
+  "store.resolveWikilinkTarget": {
+    args: {
+      target: string;
+      text?: string;
+      currentPageId?: string;
+    };
+    result: {
+      slug: string | null;
+      name: string;
     };
   };
   /** Brings a page back from the recycle bin */
@@ -2044,7 +2173,7 @@ export interface Commands {
     };
     result: string;
   };
-  /** Saves a page's title, body and metadata */
+  /** Saves a page's title, body and metadata; with expectedVersion, refuses (VersionConflict) when the page was saved meanwhile */
   "store.updatePage": {
     args: {
       id: string;
@@ -2052,6 +2181,7 @@ export interface Commands {
       delta?: Delta;
       tags?: string[];
       llmResponse?: unknown;
+      expectedVersion?: number;
     };
     result: PageRecord;
   };

@@ -1,8 +1,7 @@
 import { useCallback, useRef, useState, type ReactNode } from "react";
 import { invoke } from "../api/commands";
 import { transport } from "../api/transport";
-import { Button } from "./Button";
-import { Dialog } from "./Dialog";
+import { ConfirmDialog } from "./ConfirmDialog";
 
 export interface ConfirmRequest {
   message: string;
@@ -41,20 +40,15 @@ export function useConfirm(): { confirm: (request: ConfirmRequest) => Promise<bo
   };
 
   const confirmDialog = pending ? (
-    <Dialog
+    <ConfirmDialog
       title="请确认"
-      onClose={() => answer(false)}
-      footer={
-        <>
-          <Button onClick={() => answer(false)}>取消</Button>
-          <Button variant={pending.danger ? "danger" : "primary"} onClick={() => answer(true)}>
-            {pending.confirmLabel ?? "确定"}
-          </Button>
-        </>
-      }
+      confirmLabel={pending.confirmLabel ?? "确定"}
+      variant={pending.danger ? "danger" : "primary"}
+      onConfirm={() => answer(true)}
+      onCancel={() => answer(false)}
     >
       <p className="k-confirm-text">{pending.message}</p>
-    </Dialog>
+    </ConfirmDialog>
   ) : null;
 
   return { confirm, confirmDialog };

@@ -1,8 +1,8 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import type { Delta } from "../api/commands";
+import { RichEditor, type RichEditorHandle } from "../content/editor/RichEditor";
 import { Button, Dialog, FormMessage, TextField } from "../kit";
 import { IngestProgress } from "./IngestProgress";
-import { EMPTY_DOCUMENT, MaterialEditor } from "./MaterialEditor";
 import { MergeConfirm } from "./MergeConfirm";
 import { useIngestJob } from "./useIngestJob";
 import "./llm.css";
@@ -19,12 +19,11 @@ const MODES: Array<{ mode: Mode; label: string; ready: boolean }> = [
 export function NewPageDialog({ onClose, onOpenPage }: { onClose: () => void; onOpenPage: (slug: string) => void }) {
   const [mode, setMode] = useState<Mode>("manual");
   const [title, setTitle] = useState("");
-  const [doc, setDoc] = useState<Delta>(EMPTY_DOCUMENT);
+  const editor = useRef<RichEditorHandle>(null);
   const [error, setError] = useState<string | null>(null);
   const job = useIngestJob((end) => {
     if (end.kind !== "opened") return;
     setTitle("");
-    setDoc(EMPTY_DOCUMENT);
     onOpenPage(end.slug);
   });
 
@@ -34,6 +33,8 @@ export function NewPageDialog({ onClose, onOpenPage }: { onClose: () => void; on
       return;
     }
     setError(null);
+    // The document is read once, here: reading it on every keystroke costs more than the key.
+    const doc = (editor.current?.getDocument() ?? { ops: [{ insert: "\n" }] }) as Delta;
     void job.start(title, doc);
   };
 
@@ -88,14 +89,19 @@ export function NewPageDialog({ onClose, onOpenPage }: { onClose: () => void; on
             }}
             disabled={job.busy}
           />
-          <MaterialEditor
-            label="内容"
-            optionalNote="(富文本，留空也可以)"
-            placeholder="在这里写下这份档案的内容…支持标题、粗体、斜体、列表、链接,输入 [[ 链接档案。"
-            value={doc}
-            onChange={setDoc}
-            disabled={job.busy}
-          />
+          <div className="k-field">
+            <span className="k-label" aria-hidden="true">
+              内容<span className="k-optional">(富文本，留空也可以)</span>
+            </span>
+            <RichEditor
+              initial={null}
+              label="内容"
+              placeholder="在这里写下这份档案的内容…支持标题、粗体、斜体、列表、链接,输入 [[ 链接档案。"
+              onUserChange={() => setError(null)}
+              disabled={job.busy}
+              handle={editor}
+            />
+          </div>
           {error && <FormMessage>{error}</FormMessage>}
         </div>
       </Dialog>

@@ -29,6 +29,11 @@ function chooseInPage(accept: string): Promise<File | null> {
   });
 }
 
+// The image button's chooser, limited to the formats a page may hold; null when cancelled.
+export function chooseImageFile(): Promise<File | null> {
+  return chooseInPage("image/png,image/jpeg,image/gif,image/webp");
+}
+
 // An image chosen or pasted: checked and stored by the core (type, 20 MB, content); its
 // reference, or the core's message as the error.
 export async function storeImageFile(file: File): Promise<string> {
@@ -95,16 +100,19 @@ function probeDuration(url: string): Promise<number | null> {
   });
 }
 
-// "正在插入视频…" is the editor's while this runs; null when the user cancelled.
-export async function attachVideo(): Promise<{ embed: VideoEmbedValue; message: string } | null> {
+// "正在插入视频…" once a file is chosen (reported through `onStage`); null when the user
+// cancelled.
+export async function attachVideo(onStage: (text: string) => void): Promise<{ embed: VideoEmbedValue; message: string } | null> {
   let saved;
   if (await invoke("media.nativePickers")) {
     const path = await invoke("media.pickVideo");
     if (!path) return null;
+    onStage("正在插入视频…");
     saved = await invoke("media.saveVideoAttachment", { path });
   } else {
     const file = await chooseInPage("video/mp4,video/webm,video/quicktime,.mp4,.webm,.mov");
     if (!file) return null;
+    onStage("正在插入视频…");
     const dot = file.name.lastIndexOf(".");
     saved = await invoke("media.saveVideoAttachment", {
       base64: await base64Of(file),

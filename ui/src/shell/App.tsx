@@ -1,23 +1,20 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Navigate, Route, Routes, useLocation, useNavigate, useParams } from "react-router-dom";
+import { Navigate, Route, Routes, useLocation, useNavigate } from "react-router-dom";
 import { invoke, onEvent, type UserView } from "../api/commands";
 import { BusyScreen, errorText, useNotices } from "../kit";
 import { RegisterScreen } from "../account/RegisterScreen";
 import { SignInScreen } from "../account/SignInScreen";
+import { EditorScreen } from "./EditorScreen";
+import { EntryView } from "../llm/EntryView";
+import { HomeScreen } from "./HomeScreen";
 import { MainLayout } from "./MainLayout";
 import { Placeholder } from "./Placeholder";
-import { EntryPlaceholder } from "./EntryPlaceholder";
 import { RecycleBin } from "../store/RecycleBin";
 import { SettingsScreen } from "./SettingsScreen";
 import { SessionContext, takeCarriedNotice } from "./session";
 import { applyMode, followSystem, startMode, type ThemeMode } from "./theme";
 
 type BootState = "auth" | "storage" | "login" | "restore" | "ready";
-
-function EditScreen() {
-  const { id = "" } = useParams();
-  return <Placeholder title={`编辑档案：${id}`} address="/edit/:id" />;
-}
 
 function LoginRoutes() {
   return (
@@ -47,11 +44,11 @@ function ReadyRoutes() {
       <Route path="/setup-recovery-key" element={<Placeholder title="设置恢复密钥" address="/setup-recovery-key" />} />
       <Route path="/restore" element={<Placeholder title="从云端恢复" address="/restore" />} />
       <Route element={<MainLayout />}>
-        <Route path="/" element={<Placeholder title="首页" address="/" />} />
+        <Route path="/" element={<HomeScreen />} />
         <Route path="/recycle-bin" element={<RecycleBin />} />
-        <Route path="/entry/:slug" element={<EntryPlaceholder />} />
-        <Route path="/edit/:id" element={<EditScreen />} />
-        <Route path="/new" element={<Placeholder title="新建档案" address="/new" />} />
+        <Route path="/entry/:slug" element={<EntryView />} />
+        <Route path="/edit/:id" element={<EditorScreen />} />
+        <Route path="/new" element={<EditorScreen />} />
         <Route path="/settings" element={<SettingsScreen />} />
         <Route path="/ask" element={<Placeholder title="问答" address="/ask" />} />
         <Route path="/graph" element={<Placeholder title="知识图谱" address="/graph" />} />

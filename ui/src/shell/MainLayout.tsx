@@ -1,11 +1,11 @@
-import { useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import "./shell.css";
-import { Outlet, useNavigate } from "react-router-dom";
+import { Outlet, useLocation, useNavigate, useSearchParams } from "react-router-dom";
 import { errorText, useNotices } from "../kit";
 import { exportLibrary, exportSummary } from "../media/libraryExport";
 import { NewPageDialog } from "../llm/NewPageDialog";
 import type { ActionEnv, PaletteMode } from "./actions";
-import { entryAddress } from "./addresses";
+import { ADDRESS, entryAddress } from "./addresses";
 import { CommandPalette } from "./CommandPalette";
 import { ShortcutSheet } from "./ShortcutSheet";
 import { Sidebar } from "./sidebar/Sidebar";
@@ -20,6 +20,22 @@ export function MainLayout() {
   const [palette, setPalette] = useState<PaletteMode | null>(null);
   const [sheetOpen, setSheetOpen] = useState(false);
   const [createOpen, setCreateOpen] = useState(false);
+  const location = useLocation();
+  const [searchParams, setSearchParams] = useSearchParams();
+
+  // The home address with `create` (a link "新建一个" elsewhere leads there) opens the
+  // create dialog at once; closing it takes `create` off the address in place.
+  const asksCreate = location.pathname === ADDRESS.home && searchParams.has("create");
+  useEffect(() => {
+    if (asksCreate) setCreateOpen(true);
+  }, [asksCreate]);
+  const closeCreate = useCallback(() => {
+    setCreateOpen(false);
+    if (!asksCreate) return;
+    const rest = new URLSearchParams(searchParams);
+    rest.delete("create");
+    setSearchParams(rest, { replace: true });
+  }, [asksCreate, searchParams, setSearchParams]);
 
   const env = useMemo<ActionEnv>(
     () => ({
@@ -53,7 +69,7 @@ export function MainLayout() {
     <div className="layout">
       <Sidebar env={env} searchInput={searchInput} />
       <main className="main">
-        <Outlet />
+        <Outlet context={env} />
       </main>
       {palette && (
         <CommandPalette
@@ -67,9 +83,9 @@ export function MainLayout() {
       {sheetOpen && <ShortcutSheet onClose={() => setSheetOpen(false)} />}
       {createOpen && (
         <NewPageDialog
-          onClose={() => setCreateOpen(false)}
+          onClose={closeCreate}
           onOpenPage={(slug) => {
-            setCreateOpen(false);
+            closeCreate();
             // After the next screen refresh, so the dialog is gone before the page shows.
             requestAnimationFrame(() => navigate(entryAddress(slug)));
           }}

@@ -10,7 +10,8 @@ interface Props {
 }
 
 // Deleting a page: to the recycle bin by default, or erased at once after a second
-// question. Used by the sidebar and the page view.
+// question. Used by the sidebar; the page view has its own, which also offers merging
+// into another page.
 export function PageDeleteDialog({ page, onClose, onDeleted }: Props) {
   const [more, setMore] = useState(false);
   const [busy, setBusy] = useState<"trash" | "purge" | null>(null);
