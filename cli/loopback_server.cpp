@@ -289,7 +289,9 @@ struct LoopbackServer::Impl {
 LoopbackServer::LoopbackServer(api::Runtime& runtime, ServerOptions options, std::string token)
     : impl_(std::make_unique<Impl>(runtime, std::move(options), std::move(token))) {
   auto* impl = impl_.get();
-  impl->server.set_payload_max_length(64 * 1024 * 1024);
+  // Without native dialogs a chosen attachment arrives inside the command as base64: a
+  // video at its 200 MB limit is about 267 MB of JSON.
+  impl->server.set_payload_max_length(320u * 1024 * 1024);
   // A reply written in two pieces must not wait for the client's delayed acknowledgement,
   // and a page keeps its connections for its whole life rather than reconnecting every
   // few requests.
