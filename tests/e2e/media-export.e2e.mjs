@@ -11,6 +11,7 @@ import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, screenshotBothThemes, seriousA11yViolations, startServer } from "./harness.mjs";
 import { coreOf, eventually, libraryDirOf, seedLibrary } from "./pages/core.mjs";
+import { EntryPage } from "./pages/entry.mjs";
 import { Sidebar } from "./pages/sidebar.mjs";
 
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), "../fixtures/pdf");
@@ -180,6 +181,36 @@ describe("media and Markdown export", () => {
       await page.getByRole("dialog", { name: "命令面板" }).getByRole("option", { name: /导出 Markdown 文件夹/ }).click();
       await page.getByText("导出成功:2 篇档案、1 张图片").waitFor();
       assert.ok(existsSync(join(target, "随手记.md")));
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("the page view exports its page, says where, and a cancel leaves no status", async () => {
+    const { context, page } = await openApp("/entry/with-media");
+    try {
+      const entry = new EntryPage(page, server.origin);
+      await entry.waitLoaded();
+      const exportButton = page.getByRole("button", { name: "导出", exact: true });
+      answer(null);
+      await exportButton.click();
+      await eventually(() => assert.equal(asked().at(-1).title, "导出为 Markdown"));
+      await assert.doesNotReject(exportButton.and(page.locator(":enabled")).waitFor());
+      assert.equal(await page.locator(".entry-export-status").count(), 0);
+
+      const file = join(work, "from-entry", "年度报告.md");
+      mkdirSync(dirname(file), { recursive: true });
+      answer(file);
+      await exportButton.click();
+      await page.getByRole("status").filter({ hasText: "已导出:" + file }).waitFor();
+      assert.match(readFileSync(file, "utf8"), /^---\ntitle: "年度报告"/);
+
+      // A place that cannot be written (under a file, not a folder): the error, in the same place.
+      answer(join(file, "x.md"));
+      await exportButton.click();
+      await page.locator(".entry-export-status.failed").waitFor();
+      assert.notEqual((await page.locator(".entry-export-status.failed").textContent()).trim(), "");
+      assert.deepEqual(await seriousA11yViolations(page), []);
     } finally {
       await context.close();
     }
