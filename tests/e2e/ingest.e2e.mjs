@@ -9,6 +9,7 @@ import { after, before, describe, test } from "node:test";
 import { launchBrowser, screenshotBothThemes, seriousA11yViolations, startServer, startService } from "./harness.mjs";
 import { CALL, MergeConfirm, NewPageDialog, Progress, compileReply, script } from "./ingest.pages.mjs";
 import { coreOf } from "./pages/core.mjs";
+import { EditorPage } from "./pages/editor.mjs";
 
 describe("new page from material", () => {
   let service;
@@ -215,6 +216,51 @@ describe("new page from material", () => {
     assert.equal(await dialog.create.isEnabled(), true);
     assert.equal((await invoke("store.listPages")).length, count);
     assert.deepEqual(await seriousA11yViolations(page), []);
+    await page.close();
+  });
+
+  test("a hand edit: saved at once, then the model refreshes types, tags and summary; its failure keeps the edit", async () => {
+    const id = await invoke("store.generateUuid");
+    const made = await invoke("store.createPage", {
+      id,
+      title: "借用检查",
+      delta: { ops: [{ insert: "初稿。\n" }] },
+      llmResponse: { tags: ["草稿"], pageTypes: ["note"] },
+    });
+    const { page } = await openApp();
+    const editor = new EditorPage(page, server.origin);
+    const edit = async (text, tags) => {
+      await editor.gotoEdit(id);
+      await editor.body().click();
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type(text);
+      await editor.tags().fill(tags);
+      await editor.save();
+      await page.waitForURL(/\/entry\//);
+    };
+
+    await script(service, [
+      { match: CALL.compile, delay_ms: 1000, content: compileReply({ title: "借用检查", types: ["concept", "tutorial"], tags: ["Rust", "借用"], summary: "借用规则的要点" }) },
+    ]);
+    await edit("编译器拒绝悬垂引用。", "借用");
+    // The body is saved before the model answers.
+    assert.match((await pageBySlug(made.slug)).content.text, /编译器拒绝悬垂引用。/);
+    await page.getByText("已更新档案元数据").waitFor();
+    const refreshed = await invoke("store.readPageById", { id });
+    assert.deepEqual(refreshed.pageTypes, ["concept", "tutorial"]);
+    assert.deepEqual(refreshed.tags, ["Rust", "借用"]);
+    assert.equal(refreshed.summary, "借用规则的要点");
+    const calls = (await service.admin("/api/admin/scripted/requests")).requests;
+    assert.equal(calls.length, 1);
+    assert.equal(calls[0].body.endpoint, "wiki_edit");
+
+    await script(service, [{ match: CALL.compile, status: 500, detail: "模型挂了" }]);
+    await edit("第二次修改。", "借用");
+    await page.getByText(/^LLM 元数据更新失败：/).waitFor();
+    await page.getByText("本地内容已保存，可稍后手动重新保存。").waitFor();
+    const kept = await invoke("store.readPageById", { id });
+    assert.match(kept.content.text, /第二次修改。/);
+    assert.deepEqual(kept.pageTypes, ["concept", "tutorial"], "the failed refresh changed nothing");
     await page.close();
   });
 });
