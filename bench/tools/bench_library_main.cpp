@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/core/json.h"
+#include "bench/support/corpus.h"
 #include "bench/support/library_generator.h"
+#include "bench/support/query_sampler.h"
 
 int main(int argc, char** argv) try {
   std::string dir;
@@ -35,10 +37,9 @@ int main(int argc, char** argv) try {
   if (dir.empty()) throw std::runtime_error("--dir=DIR is required");
   const tessaron::bench::Corpus corpus = tessaron::bench::loadCorpus();
   const tessaron::bench::GeneratedLibrary lib = tessaron::bench::generateLibrary(dir, options, corpus);
-  const tessaron::Json out{{"path", lib.path},
-                           {"pages", lib.liveIds.size()},
-                           {"groups", lib.groups},
-                           {"queries", tessaron::bench::sampleQueries(corpus, queries, options.seed)}};
+  tessaron::Json texts = tessaron::Json::array();
+  for (const auto& q : tessaron::bench::sampleQueries(lib.sampleTexts, queries, options.seed)) texts.push_back(q.text);
+  const tessaron::Json out{{"path", lib.path}, {"pages", lib.liveIds.size()}, {"groups", lib.groups}, {"queries", texts}};
   std::printf("%s\n", out.dump().c_str());
   return 0;
 } catch (const std::exception& e) {
