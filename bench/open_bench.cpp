@@ -41,6 +41,7 @@ using bench::Clock;
 // Reads manifest.json and every pages/*.json once, one file after another.
 int childReadLoop(const std::string& library) {
   const auto t0 = Clock::now();
+  const double cpu0 = bench::cpuMs();
   std::vector<char> buffer(1 << 20);
   std::size_t files = 0, bytes = 0;
   auto readAll = [&](const std::string& path) {
@@ -59,28 +60,34 @@ int childReadLoop(const std::string& library) {
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) readAll(pages + "/" + name);
   }
   ::closedir(dir);
-  std::printf("%s\n", Json{{"ms", bench::msSince(t0)}, {"files", files}, {"bytes", bytes}}.dump().c_str());
+  const double ms = bench::msSince(t0);
+  std::printf("%s\n", Json{{"ms", ms}, {"cpuMs", bench::cpuMs() - cpu0}, {"files", files}, {"bytes", bytes}}.dump().c_str());
   return 0;
 }
 
 int childOpen(const std::string& library, const std::string& dataDir, const std::string& probeTitle) {
   const auto t0 = Clock::now();
+  const double cpu0 = bench::cpuMs();
   api::RuntimeOptions options;
   options.dataDir = dataDir;
   options.library = library;
   api::Runtime runtime(options);
   const double runtimeMs = bench::msSince(t0);
+  const long rssRuntime = bench::statusKb("VmRSS");
   runtime.invoke("store.loadManifest", Json::object());
   const double manifestMs = bench::msSince(t0);
   const Json summaries = runtime.invoke("store.listAllPages", Json::object());
   const double listMs = bench::msSince(t0);
+  const long rssList = bench::statusKb("VmRSS");
   runtime.invoke("search.refreshSearchIndex", Json{{"pages", summaries}});
   const double ms = bench::msSince(t0);
+  const double cpu = bench::cpuMs() - cpu0;
   const long rss = bench::statusKb("VmRSS"), hwm = bench::statusKb("VmHWM");
   // Proof that the index holds the pages: a title finds its page.
   const std::size_t found = runtime.invoke("search.search", Json{{"query", probeTitle}, {"limit", 5}}).size();
-  std::printf("%s\n", Json{{"ms", ms}, {"runtimeMs", runtimeMs}, {"manifestMs", manifestMs - runtimeMs},
-                             {"listMs", listMs - manifestMs}, {"indexMs", ms - listMs}, {"pages", summaries.size()}, {"found", found}, {"rssKb", rss}, {"hwmKb", hwm}}.dump().c_str());
+  std::printf("%s\n", Json{{"ms", ms}, {"cpuMs", cpu}, {"runtimeMs", runtimeMs}, {"manifestMs", manifestMs - runtimeMs},
+                             {"listMs", listMs - manifestMs}, {"indexMs", ms - listMs}, {"pages", summaries.size()}, {"found", found}, {"rssKb", rss}, {"hwmKb", hwm},
+                             {"rssRuntimeKb", rssRuntime}, {"rssListKb", rssList}}.dump().c_str());
   return 0;
 }
 
@@ -150,7 +157,7 @@ int main(int argc, char** argv) try {
               100.0 * bench::residentShare(library + "/pages"));
 
   const std::string cat = "find '" + library + "/pages' -maxdepth 1 -name '*.json' -print0 | xargs -0 cat > /dev/null";
-  Series readCold, openCold, catCold, readWarm, openWarm, catWarm, rss, hwm;
+  Series readCold, openCold, catCold, readWarm, openWarm, catWarm, rss, hwm, readCpu, openCpu, listMs, indexMs;
   std::size_t listed = 0, found = 0, readBytes = 0;
   for (int r = 0; r < rounds; ++r) {
     const std::string data = dir + "/data-" + std::to_string(r);
@@ -158,10 +165,14 @@ int main(int argc, char** argv) try {
     makeCold();
     const Json read = runChild({"--child=readloop", library});
     readCold.values.push_back(read["ms"].get<double>());
+    readCpu.values.push_back(read["cpuMs"].get<double>());
     readBytes = read["bytes"].get<std::size_t>();
     makeCold();
     const Json open = runChild({"--child=open", library, data, lib.liveTitles.front()});
     openCold.values.push_back(open["ms"].get<double>());
+    openCpu.values.push_back(open["cpuMs"].get<double>());
+    listMs.values.push_back(open["listMs"].get<double>());
+    indexMs.values.push_back(open["indexMs"].get<double>());
     rss.values.push_back(open["rssKb"].get<double>() / 1024.0);
     hwm.values.push_back(open["hwmKb"].get<double>() / 1024.0);
     listed = open["pages"].get<std::size_t>();
@@ -190,6 +201,8 @@ int main(int argc, char** argv) try {
   line("read loop, warm", readWarm);
   line("open, warm", openWarm);
   line("cat, warm", catWarm);
+  std::printf("P1 %6zu pages  cold open, median: listAllPages %.1f ms + refreshSearchIndex %.1f ms; CPU time (all threads): open %.1f ms, read loop %.1f ms\n",
+              pages, listMs.median(), indexMs.median(), openCpu.median(), readCpu.median());
   std::printf("P1 %6zu pages  ratio open / read loop: cold first %.2f, cold median %.2f, warm median %.2f  (goal <= 2)\n", pages,
               openCold.first() / readCold.first(), openCold.median() / readCold.median(), openWarm.median() / readWarm.median());
   std::printf("P1 %6zu pages  ratio open / cat:       cold median %.2f, warm median %.2f\n", pages,

@@ -41,6 +41,9 @@ using namespace tessaron;
 using bench::Clock;
 using bench::percentile;
 
+// Keeps result sizes alive so timed calls are not optimised away.
+volatile std::size_t resultSink = 0;
+
 struct Options {
   std::vector<std::size_t> sizes = {10000, 100000};
   std::size_t queries = 300;
@@ -221,7 +224,12 @@ int main(int argc, char** argv) try {
         t.oursFirst.push_back(timeOurs(queries[i].text));
       }
     }
-    std::vector<std::vector<double>> oursReps(queries.size()), ftsReps(queries.size());
+    auto timeFtsLoose = [&](const std::string& q) {
+      const auto s = Clock::now();
+      resultSink = fts.search(q, opt.limit, false).size();
+      return bench::usSince(s);
+    };
+    std::vector<std::vector<double>> oursReps(queries.size()), ftsReps(queries.size()), looseReps(queries.size());
     for (int r = 0; r < opt.reps; ++r) {
       for (std::size_t i = 0; i < queries.size(); ++i) {
         if ((i + static_cast<std::size_t>(r)) % 2 == 0) {
@@ -231,16 +239,21 @@ int main(int argc, char** argv) try {
           ftsReps[i].push_back(timeFts(queries[i].text));
           oursReps[i].push_back(timeOurs(queries[i].text));
         }
+        looseReps[i].push_back(timeFtsLoose(queries[i].text));
       }
     }
+    std::vector<double> loose;
     for (std::size_t i = 0; i < queries.size(); ++i) {
       t.ours.push_back(percentile(oursReps[i], 0.5));
       t.fts.push_back(percentile(ftsReps[i], 0.5));
+      loose.push_back(percentile(looseReps[i], 0.5));
     }
     std::printf("   per query, limit %zu; 'first' = each query's first run, 'median' = its median over %d more runs; load %s\n",
                 opt.limit, opt.reps, bench::loadAverage().c_str());
     report("all", pages, all, t);
     report("terms>=3 chars", pages, longOnly, t);
+    std::printf("   %6zu pages FTS5 without the whole-word rule (a looser question, other results): median %.1f p95 %.1f p99 %.1f us\n",
+                pages, percentile(loose, 0.5), percentile(loose, 0.95), percentile(loose, 0.99));
     std::printf("   goal: ratio <= 0.5 for median and p99\n");
   }
   return 0;

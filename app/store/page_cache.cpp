@@ -102,8 +102,12 @@ void readPages(fs::FileSystem& files, const std::string& folder, const std::vect
     }
   };
   constexpr std::size_t kFilesPerThread = 256;
-  const std::size_t wanted = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
-                                                    slots.size() / kFilesPerThread + 1});
+  // Reading files that are not cached is mostly waiting for the device: more threads
+  // than cores keep several reads in flight (bench_open: a cold library of 10,000 files
+  // lists markedly sooner with eight readers than with two on two cores); when the files
+  // are cached the extra threads only share the cores.
+  constexpr std::size_t kMaxReaders = 8;
+  const std::size_t wanted = std::min<std::size_t>(kMaxReaders, slots.size() / kFilesPerThread + 1);
   std::vector<std::thread> helpers;
   for (std::size_t t = 1; t < wanted; ++t) {
     try {

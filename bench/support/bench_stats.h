@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the hand-timed benchmarks: percentiles, the machine's load and
 // the process's memory.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,6 +42,15 @@ inline long statusKb(const char* field) {
   while (std::getline(in, line))
     if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
   return 0;
+}
+
+// User + system CPU time of this process so far (all threads), in milliseconds: on a
+// loaded machine it shows the work done apart from the time spent waiting for a core.
+inline double cpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 }  // namespace tessaron::bench

@@ -24,11 +24,18 @@ void forEachFile(const std::string& folder, Fn&& fn) {
 }  // namespace
 
 std::size_t evictFolder(const std::string& folder) {
+  // Dirty pages would stay in the cache. One syncfs for the file system instead of a
+  // flush per file: on a freshly written library of 100,000 files the latter waits for
+  // 100,000 journal commits.
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::syncfs(dirFd);
+    ::close(dirFd);
+  }
   std::size_t n = 0;
   forEachFile(folder, [&](const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return true;
-    ::fdatasync(fd);  // pages still dirty would stay in the cache
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
     ++n;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -46,10 +47,10 @@ class Loader {
  public:
   explicit Loader(Corpus& corpus, std::size_t max) : corpus_(corpus), max_(max) {}
 
-  void manPages(const std::vector<std::string>& dirs, const std::string& language) {
+  void manPages(const std::vector<std::string>& files, const std::string& language) {
     std::size_t kept = 0;
-    for (const auto& dir : dirs) {
-      for (const auto& file : filesIn(dir, ".gz")) {
+    {
+      for (const auto& file : files) {
         if (max_ && kept >= max_) return;
         CorpusDocument doc;
         const std::string base = stdfs::path(file).stem().string();  // "ls.1"
@@ -63,14 +64,14 @@ class Loader {
     }
   }
 
-  void htmlManual(const std::string& dir, const std::string& suffix, const std::string& collection) {
+  void htmlManual(const std::string& dir, const std::string& suffix, const std::string& language, const std::string& collection) {
     std::size_t kept = 0;
     for (const auto& file : filesIn(dir, suffix)) {
       if (max_ && kept >= max_) return;
       CorpusDocument doc;
       doc.name = stdfs::path(file).filename().string();
       doc.name = doc.name.substr(0, doc.name.find('.'));
-      doc.language = "zh";
+      doc.language = language;
       doc.collection = collection;
       if (readHtmlManualPage(file, doc) && keep(std::move(doc))) ++kept;
     }
@@ -106,24 +107,49 @@ class Loader {
   std::unordered_set<std::string> seen_;
 };
 
+// The English manual pages (sections 1–8) that the named Debian packages install, as
+// dpkg lists them: a fixed set, whatever else the machine has installed.
+std::vector<std::string> packageManPages(const std::vector<std::string>& packages) {
+  std::vector<std::string> files;
+  for (const auto& package : packages) {
+    for (const std::string& list : std::vector<std::string>{"/var/lib/dpkg/info/" + package + ".list", "/var/lib/dpkg/info/" + package + ":amd64.list"}) {
+      std::ifstream in(list);
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("/usr/share/man/man", 0) != 0 || line.size() < 22 || line[18] < '1' || line[18] > '8' || line[19] != '/' ||
+            line.compare(line.size() - 3, 3, ".gz") != 0)
+          continue;
+        std::error_code ec;
+        if (stdfs::is_regular_file(stdfs::symlink_status(line, ec))) files.push_back(line);
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
+}
+
 }  // namespace
 
 Corpus loadCorpus(std::size_t maxDocumentsPerSource) {
   Corpus corpus;
   Loader load(corpus, maxDocumentsPerSource);
   std::vector<std::string> zhMan;
-  for (int s = 1; s <= 8; ++s) zhMan.push_back("/usr/share/man/zh_CN/man" + std::to_string(s));
+  for (int s = 1; s <= 8; ++s)
+    for (auto& f : filesIn("/usr/share/man/zh_CN/man" + std::to_string(s), ".gz")) zhMan.push_back(std::move(f));
   load.manPages(zhMan, "zh");
-  load.htmlManual("/usr/share/gimp/2.0/help/zh_CN", ".html", "GIMP 手册");
-  load.htmlManual("/usr/share/debian-reference", ".zh-cn.html", "Debian 参考手册");
-  load.htmlManual("/usr/share/doc/debian/FAQ/zh-cn", ".zh-cn.html", "Debian 常见问题");
-  load.htmlManual("/usr/share/doc/maint-guide-zh-cn/html", ".zh-cn.html", "新维护人员手册");
-  std::vector<std::string> enMan;
-  for (int s : {1, 2, 3, 4, 5, 7, 8}) enMan.push_back("/usr/share/man/man" + std::to_string(s));
-  load.manPages(enMan, "en");
+  load.htmlManual("/usr/share/gimp/2.0/help/zh_CN", ".html", "zh", "GIMP 手册");
+  load.htmlManual("/usr/share/debian-reference", ".zh-cn.html", "zh", "Debian 参考手册");
+  load.htmlManual("/usr/share/doc/debian/FAQ/zh-cn", ".zh-cn.html", "zh", "Debian 常见问题");
+  load.htmlManual("/usr/share/doc/maint-guide-zh-cn/html", ".zh-cn.html", "zh", "新维护人员手册");
+  load.htmlManual("/usr/share/gimp/2.0/help/en", ".html", "en", "GIMP manual");
+  load.htmlManual("/usr/share/debian-reference", ".en.html", "en", "Debian reference");
+  load.manPages(packageManPages({"manpages", "manpages-dev", "coreutils", "util-linux", "bash", "findutils", "grep", "sed",
+                                  "tar", "gzip", "diffutils", "procps", "openssh-client", "git-man", "cmake-data",
+                                  "sqlite3", "curl"}),
+                 "en");
   if (corpus.chineseDocuments == 0 || corpus.englishDocuments == 0)
     throw std::runtime_error(
-        "corpus missing: install manpages-zh, gimp-help-zh-cn, debian-reference-zh-cn, manpages and manpages-dev");
+        "corpus missing: install the documentation packages listed in ./tessaron (manpages-zh, gimp-help-zh-cn, manpages, …)");
   return corpus;
 }
 

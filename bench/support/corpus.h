@@ -5,8 +5,11 @@
 //            with English command names and options) and the HTML manuals of
 //            `gimp-help-zh-cn`, `debian-reference-zh-cn`, `debian-faq-zh-cn` and
 //            `maint-guide-zh-cn`;
-//   English: manual pages of `manpages`, `manpages-dev` and of every installed package
-//            (/usr/share/man/man{1,2,3,4,5,7,8}/*.gz).
+//   English: the manual pages that a fixed list of packages installs (`manpages`,
+//            `manpages-dev`, coreutils, util-linux, bash, git-man, openssh-client, … —
+//            see corpus.cpp), found through dpkg's file lists, so the corpus does not
+//            depend on what else a machine has installed; and the HTML manuals of
+//            `gimp-help-en` and `debian-reference-en`.
 // A manual page is split at its section headings, an HTML manual at h1–h4; a section
 // (heading + paragraphs) is the unit the generator cuts pages from. Paragraphs that
 // occur more than once across the corpus (licence notes, translator credits, "see also"

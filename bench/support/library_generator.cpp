@@ -1,6 +1,7 @@
 #include "bench/support/library_generator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,16 +33,26 @@ struct Run {
   std::size_t count = 0;
 };
 
-// Every paragraph of the language in exactly one run, runs in a shuffled order.
+// Body sizes of personal notes vary from a line to a long clipping: log-uniform between
+// 150 bytes and 5 kB (median about 870 bytes).
+std::size_t targetBytes(std::mt19937_64& rng) {
+  const double u = static_cast<double>(rng() % 1000000) / 1e6;
+  return static_cast<std::size_t>(150.0 * std::exp(u * std::log(5000.0 / 150.0)));
+}
+
+// Every paragraph of the language in exactly one run (consecutive paragraphs of one
+// section up to a drawn size), runs in a shuffled order.
 std::vector<Run> cutRuns(const Corpus& corpus, const std::string& language, std::mt19937_64& rng) {
   std::vector<Run> runs;
   for (std::size_t d = 0; d < corpus.documents.size(); ++d) {
     const CorpusDocument& doc = corpus.documents[d];
     if (doc.language != language) continue;
     for (std::size_t s = 0; s < doc.sections.size(); ++s) {
-      const std::size_t n = doc.sections[s].paragraphs.size();
-      for (std::size_t first = 0; first < n;) {
-        const std::size_t count = std::min<std::size_t>(n - first, 1 + rng() % 3);
+      const auto& paragraphs = doc.sections[s].paragraphs;
+      for (std::size_t first = 0; first < paragraphs.size();) {
+        const std::size_t want = targetBytes(rng);
+        std::size_t count = 0, bytes = 0;
+        while (first + count < paragraphs.size() && (count == 0 || bytes < want)) bytes += paragraphs[first + count++].size();
         runs.push_back(Run{d, s, first, count});
         first += count;
       }
@@ -49,6 +60,19 @@ std::vector<Run> cutRuns(const Corpus& corpus, const std::string& language, std:
   }
   std::shuffle(runs.begin(), runs.end(), rng);
   return runs;
+}
+
+// Once the corpus is used up: a window of a section with other bounds than the runs had.
+Run recombinedRun(const Corpus& corpus, const std::vector<Run>& runs, std::mt19937_64& rng) {
+  const Run& base = runs[rng() % runs.size()];
+  const auto& paragraphs = corpus.documents[base.document].sections[base.section].paragraphs;
+  Run run = base;
+  run.first = rng() % paragraphs.size();
+  const std::size_t want = targetBytes(rng);
+  std::size_t bytes = 0;
+  run.count = 0;
+  while (run.first + run.count < paragraphs.size() && (run.count == 0 || bytes < want)) bytes += paragraphs[run.first + run.count++].size();
+  return run;
 }
 
 // The first few words of a paragraph, for a title: 12 characters of Chinese text, or
@@ -156,9 +180,9 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
     } else if (enLeft) {
       run = enRuns[enNext++];
     } else {
-      // The corpus is used up: combine a used run with a paragraph of another document.
-      const auto& pool = i % 2 == 0 && !zhRuns.empty() ? zhRuns : enRuns;
-      run = pool[uniform(pool.size())];
+      // The corpus is used up: other windows of its sections, each with a paragraph of
+      // another document added.
+      run = recombinedRun(corpus, i % 2 == 0 && !zhRuns.empty() ? zhRuns : enRuns, rng);
       reused = true;
     }
     const CorpusDocument& doc = corpus.documents[run.document];
@@ -173,7 +197,6 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
       const auto& other = corpus.documents[uniform(corpus.documents.size())];
       const auto& os = other.sections[uniform(other.sections.size())];
       paragraphs.push_back(os.paragraphs[uniform(os.paragraphs.size())]);
-      title += doc.language == "zh" ? "（续）" : " (cont.)";
       ++result.reusedPages;
     } else if (chance(0.05)) {
       std::size_t& otherEnd = doc.language == "zh" ? enEnd : zhEnd;

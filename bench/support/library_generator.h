@@ -7,12 +7,14 @@
 //   4 levels deep, plus the root groups "模板" and "日记"; `groupCount` groups in all
 //   when given), tombstones.json (empty).
 //
-// Pages are cut from the corpus sections: each section is split into runs of 1–3
-// consecutive paragraphs and every run becomes one page, so no text is used twice until
-// the corpus is used up (`reusedPages` counts the pages made after that, by combining a
-// used run with a paragraph of another document). Chinese and English runs alternate
-// while both last; about 5% of the pages are bilingual (a run of one language followed by
-// a paragraph of the other). A page's title is its source's title for the first run of a
+// Pages are cut from the corpus sections: each section is split into runs of consecutive
+// paragraphs of a drawn size (log-uniform, 150 bytes to 5 kB) and every run becomes one
+// page, so no text is used twice until the corpus is used up (about 30,000 pages);
+// `reusedPages` counts the pages made after that, each from a window of a section with
+// other bounds plus a paragraph of another document, so no page repeats another. Chinese
+// and English runs alternate while both last (the Chinese text lasts for about 4,000
+// pages); about 5% of the pages are bilingual (a run of one language followed by a
+// paragraph of the other). A page's title is its source's title for the first run of a
 // document, the document name and section heading for the first run of a section, and
 // the heading plus the run's opening words otherwise.
 //
