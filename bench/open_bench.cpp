@@ -76,17 +76,20 @@ int childOpen(const std::string& library, const std::string& dataDir, const std:
   const long rssRuntime = bench::statusKb("VmRSS");
   runtime.invoke("store.loadManifest", Json::object());
   const double manifestMs = bench::msSince(t0);
-  const Json summaries = runtime.invoke("store.listAllPages", Json::object());
+  Json summaries = runtime.invoke("store.listAllPages", Json::object());
   const double listMs = bench::msSince(t0);
   const long rssList = bench::statusKb("VmRSS");
-  runtime.invoke("search.refreshSearchIndex", Json{{"pages", summaries}});
+  const std::size_t listed = summaries.size();
+  // Handed over, not copied: the interface sends the list back as the argument and keeps
+  // no second copy in the core.
+  runtime.invoke("search.refreshSearchIndex", Json{{"pages", std::move(summaries)}});
   const double ms = bench::msSince(t0);
   const double cpu = bench::cpuMs() - cpu0;
   const long rss = bench::statusKb("VmRSS"), hwm = bench::statusKb("VmHWM");
   // Proof that the index holds the pages: a title finds its page.
   const std::size_t found = runtime.invoke("search.search", Json{{"query", probeTitle}, {"limit", 5}}).size();
   std::printf("%s\n", Json{{"ms", ms}, {"cpuMs", cpu}, {"runtimeMs", runtimeMs}, {"manifestMs", manifestMs - runtimeMs},
-                             {"listMs", listMs - manifestMs}, {"indexMs", ms - listMs}, {"pages", summaries.size()}, {"found", found}, {"rssKb", rss}, {"hwmKb", hwm},
+                             {"listMs", listMs - manifestMs}, {"indexMs", ms - listMs}, {"pages", listed}, {"found", found}, {"rssKb", rss}, {"hwmKb", hwm},
                              {"rssRuntimeKb", rssRuntime}, {"rssListKb", rssList}}.dump().c_str());
   return 0;
 }

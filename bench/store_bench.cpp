@@ -8,9 +8,11 @@
 //                     of what the user waits for
 //   DurableWrite3kB   one such write of a page-sized file alone, for reference
 // After the runs, runLint's duplicate groups are compared with the all-pairs computation
-// over the same slugs; the program exits with 1 when they differ.
+// over the same slugs; the program exits with 1 when they differ. All pairs of 100,000
+// pages are 5·10^9 comparisons (about 50 s per 10,000 pages squared on a loaded
+// two-core machine), so above 20,000 pages the comparison runs only with --all-pairs.
 //
-//   bench_store [--pages=10000] [--iterations=200] [--dir=DIR] [Google Benchmark flags]
+//   bench_store [--pages=10000] [--iterations=200] [--dir=DIR] [--all-pairs] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,6 +53,7 @@ using bench::Clock;
 struct Setup {
   std::size_t pages = 10000;
   std::size_t iterations = 200;
+  bool allPairs = false;
   std::string dir = (std::filesystem::temp_directory_path() / "tessaron-bench-store").string();
 };
 
@@ -170,9 +173,10 @@ void BM_DurableWrite3kB(benchmark::State& state) {
   world->files.remove(scratch);
 }
 
-// runLint's last report against the all-pairs grouping of the live slugs in the order
-// runLint reads them.
+// runLint's report on the library as the runs left it (with the pages they created)
+// against the all-pairs grouping of the live slugs in the order runLint reads them.
 bool duplicatesEqualAllPairs() {
+  world->lastLint = store::runLint(world->ctx);
   std::vector<std::string> slugs, ids;
   {
     auto guard = world->ctx.locks.lock(world->library);
@@ -212,6 +216,7 @@ int main(int argc, char** argv) {
     if (a.rfind("--pages=", 0) == 0) setup.pages = std::stoul(a.substr(8));
     else if (a.rfind("--iterations=", 0) == 0) setup.iterations = std::stoul(a.substr(13));
     else if (a.rfind("--dir=", 0) == 0) setup.dir = a.substr(6);
+    else if (a == "--all-pairs") setup.allPairs = true;
     else rest.push_back(argv[i]);
   }
   int restCount = static_cast<int>(rest.size());
@@ -236,7 +241,12 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("load average at end: %s; goals: CreatePage and PersistRelations p50 <= 5 ms; runLint <= 1 s at 10k, <= 10 s at 100k\n",
               bench::loadAverage().c_str());
-  const bool equal = duplicatesEqualAllPairs();
+  bool equal = true;
+  if (setup.allPairs || setup.pages <= 20000) {
+    equal = duplicatesEqualAllPairs();
+  } else {
+    std::printf("runLint's duplicate groups not compared with all pairs at this size (pass --all-pairs)\n");
+  }
   std::filesystem::remove_all(w.library);
   return equal ? 0 : 1;
 }
