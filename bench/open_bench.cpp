@@ -122,6 +122,7 @@ struct Series {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows in a log file as it happens
   if (argc >= 3 && std::string(argv[1]) == "--child=readloop") return childReadLoop(argv[2]);
   if (argc >= 5 && std::string(argv[1]) == "--child=open") return childOpen(argv[2], argv[3], argv[4]);
 

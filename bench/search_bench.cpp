@@ -127,6 +127,7 @@ void report(const char* label, std::size_t pages, const std::vector<std::size_t>
 }  // namespace
 
 int main(int argc, char** argv) try {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows in a log file as it happens
   const Options opt = parse(argc, argv);
   std::printf("load average at start: %s\n", bench::loadAverage().c_str());
   auto t0 = Clock::now();

@@ -209,6 +209,7 @@ bool duplicatesEqualAllPairs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows in a log file as it happens
   Setup setup;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
