@@ -17,6 +17,8 @@
 #include "app/core/command_error.h"
 #include "app/keys/libsecret_credential_store.h"
 #include "cli/account_verbs.h"
+#include "cli/answer_file_dialogs.h"
+#include "cli/ingest_verb.h"
 #include "cli/loopback_server.h"
 
 namespace {
@@ -130,6 +132,16 @@ int main(int argc, char** argv) {
   serve->add_option("--data-dir", dataDir, "Application data folder");
   serve->add_option("--library", library, "Act on this library folder, without sign-in");
   serve->add_flag("--memory", memory, "Keep everything in memory");
+  std::string dialogAnswers;
+  serve->add_option("--dialog-answers", dialogAnswers,
+                    "Tests only: answer the native dialogs from this JSON file (browser mode has none)");
+
+  auto* ingest = app.add_subcommand("ingest", "Compile material into a page (as the signed-in account)");
+  tessaron::cli::IngestVerbOptions ingestOptions;
+  ingest->add_option("source", ingestOptions.source, "A text or HTML file, or - for standard input")->required();
+  ingest->add_option("--title", ingestOptions.title, "The page title (default: the file name)");
+  ingest->add_flag("--merge", ingestOptions.merge, "Merge into the page the model names instead of creating one");
+  ingest->add_flag("--json", ingestOptions.json, "Print the stored record and the model's decision as JSON");
 
   auto* list = app.add_subcommand("commands", "List every command name (--json: the whole catalogue)");
   bool listJson = false;
@@ -142,14 +154,19 @@ int main(int argc, char** argv) {
     // Help and version are not errors; every other refusal of the command line is 2.
     return code == 0 ? 0 : 2;
   }
-  const auto options = runtimeOptions(dataDir, library, memory, serviceUrl);
+  auto options = runtimeOptions(dataDir, library, memory, serviceUrl);
   if (*invoke) return runInvoke(options, command, argsText);
-  if (*serve) return runServe(options, port);
+  if (*serve) {
+    std::optional<tessaron::cli::AnswerFileDialogs> scripted;
+    if (!dialogAnswers.empty()) options.dialogs = &scripted.emplace(dialogAnswers);
+    return runServe(options, port);
+  }
   for (auto* verb : {reg, login, logout, whoami}) {
     if (!*verb) continue;
     accountVerb.verb = verb->get_name();
     return tessaron::cli::runAccountVerb(options, accountVerb);
   }
+  if (*ingest) return tessaron::cli::runIngestVerb(options, ingestOptions, std::cin, std::cout, std::cerr);
   if (*list) {
     const auto table = tessaron::api::buildCommandTable();
     if (listJson) {

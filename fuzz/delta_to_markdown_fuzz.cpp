@@ -1,7 +1,9 @@
 // Random Delta documents (and arbitrary JSON) through the Markdown writer: never throws,
-// the output is empty or ends with one line break, and code fences are balanced.
+// the output is empty or ends with one line break, code fences are balanced, and no
+// front matter value adds a line.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/content/markdown_export.h"
@@ -41,6 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "unbalanced fences\n%s\n", md.c_str());
     std::abort();
   }
-  (void)pageToMarkdownFile(tessaron::Json{{"title", "t"}, {"content", tessaron::Json{{"delta", doc}}}});
+  // Front matter values cannot add lines: the block is always its five lines and a blank.
+  FuzzedDataProvider in(data, size);
+  const tessaron::Json page{{"title", in.ConsumeRandomLengthString(40)},
+                            {"tags", tessaron::Json::array({in.ConsumeRandomLengthString(20), "\n---\n"})},
+                            {"createdAt", in.ConsumeRandomLengthString(20)},
+                            {"content", tessaron::Json{{"delta", doc}}}};
+  const std::string file = pageToMarkdownFile(page);
+  std::size_t at = 0;
+  const char* starts[] = {"---\n", "title: \"", "tags: [", "createdAt: \"", "---\n", "\n"};
+  for (const char* start : starts) {
+    if (file.compare(at, std::strlen(start), start) != 0) {
+      std::fprintf(stderr, "front matter broken at %zu\n%s\n", at, file.c_str());
+      std::abort();
+    }
+    at = file.find('\n', at) + 1;
+  }
   return 0;
 }

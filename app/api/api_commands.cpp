@@ -16,7 +16,7 @@ void registerApiCommands(CommandTable& table) {
   table.defineEvent({kJobEvent, "Progress of long work",
                      object({req("jobId", core::string()), req("kind", core::string()), req("stage", core::string()),
                              req("done", number()), req("total", number()), req("message", core::string()),
-                             opt("error", any())})});
+                             opt("error", any()), opt("detail", any())})});
   table.defineType("JobStatus", object({req("jobId", core::string()), req("kind", core::string()),
                                         req("state", oneOf({"running", "done", "failed", "cancelled"})),
                                         opt("result", any()), opt("error", any())}));

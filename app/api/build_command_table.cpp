@@ -5,6 +5,8 @@
 #include "app/fs/fs_commands.h"
 #include "app/fs/host_file_commands.h"
 #include "app/keys/keys_commands.h"
+#include "app/media/media_commands.h"
+#include "app/llm/llm_commands.h"
 #include "app/shell/palette_commands.h"
 #include "app/shell/platform_commands.h"
 #include "app/shell/settings_commands.h"
@@ -34,12 +36,15 @@ CommandTable buildCommandTable() {
   fs::registerFsCommands(table, manifestHooksFor);
   fs::registerHostFileCommands(table);
   keys::registerKeysCommands(table);
+  media::registerMediaCommands(table);
   shell::registerPaletteCommands(table);
   shell::registerPlatformCommands(table);
   shell::registerSettingsCommands(table);
   shell::registerStartupCommands(table);
   store::registerStoreCommands(table);
   store::registerSearchCommands(table);
+  // After the store: its record types are used by the model commands.
+  llm::registerLlmCommands(table);
   return table;
 }
 

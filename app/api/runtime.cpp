@@ -21,6 +21,8 @@
 #include "app/fs/library_location.h"
 #include "app/fs/library_locks.h"
 #include "app/fs/scoped_file_system.h"
+#include "app/media/image_ref_migration.h"
+#include "app/llm/model_relation_analyzer.h"
 #include "app/shell/startup.h"
 
 namespace tessaron::api {
@@ -95,6 +97,9 @@ Runtime::Runtime(const RuntimeOptions& options) : parts_(std::make_unique<Parts>
     p.context->service = p.service.get();
   }
   shell::installSessionExpiryHandler(*p.context);
+  shell::startupSeams(*p.context).migrateImageRefs = media::migrateImageRefsOnStartup;
+  // The orphan recall of the page view asks the model through the ingest's analysis.
+  llm::installModelRelationAnalyzer(*p.context);
   p.commands = buildCommandTable();
   p.commands.setCheckResults(options.checkResults);
 }

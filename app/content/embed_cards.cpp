@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/content/escape.h"
+#include "app/content/media_address.h"
 #include "app/content/media_labels.h"
 #include "app/text/number_text.h"
 
@@ -16,10 +17,17 @@ std::string attr(const char* name, std::string_view value) {
 
 std::string numberOrZero(const std::optional<double>& v) { return text::formatNumber(v ? *v : 0); }
 
+std::string inertCard(const char* kind, const std::string& name) {
+  return std::string("<div class=\"ts-attachment-invalid\"><span class=\"ts-attachment-kind\">") + kind +
+         "</span><span class=\"ts-attachment-message\">附件路径无效</span><span class=\"ts-attachment-name\">" +
+         escapeHtml(name) + "</span></div>";
+}
+
 }  // namespace
 
 std::string pdfEmbedCardHtml(const PdfEmbed& pdf) {
   if (pdf.path.empty()) return {};
+  if (!mediaFileNameOf(pdf.path)) return inertCard("PDF", pdf.name && !pdf.name->empty() ? *pdf.name : pdfDisplayName(pdf.path));
   std::string html = "<div class=\"ts-pdf-card\"";
   html += attr("data-pdf-path", pdf.path);
   html += attr("data-pdf-bytes", numberOrZero(pdf.pdfBytes));
@@ -47,6 +55,8 @@ std::string pdfEmbedCardHtml(const PdfEmbed& pdf) {
 
 std::string videoEmbedCardHtml(const VideoEmbed& video) {
   if (video.path.empty()) return {};
+  if (!mediaFileNameOf(video.path))
+    return inertCard("视频", video.name && !video.name->empty() ? *video.name : videoDisplayName(video.path));
   std::string html = "<div class=\"ts-video-card\"";
   html += attr("data-video-path", video.path);
   html += attr("data-video-bytes", numberOrZero(video.videoBytes));

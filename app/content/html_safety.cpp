@@ -36,7 +36,9 @@ bool attributeAllowed(const std::string& tag, const std::string& attr) {
 bool classAllowed(const std::string& cls) {
   static const std::set<std::string> k{"ts-wikilink",  "ts-anchor",     "ts-inline-img", "ts-pdf-card",
                                        "ts-pdf-name",  "ts-pdf-badge",  "ts-pdf-meta",   "ts-pdf-hint",
-                                       "ts-video-card", "ts-video-name", "ts-video-meta", "ts-video-hint"};
+                                       "ts-video-card", "ts-video-name", "ts-video-meta", "ts-video-hint",
+                                       "ts-attachment-invalid", "ts-attachment-kind", "ts-attachment-message",
+                                       "ts-attachment-name"};
   return k.count(cls) != 0;
 }
 

@@ -10,6 +10,7 @@
 #include "app/content/gumbo_fragment.h"
 #include "app/content/image_url.h"
 #include "app/content/links.h"
+#include "app/content/media_address.h"
 #include "app/text/lower_case.h"
 #include "app/text/number_text.h"
 #include "app/text/trim.h"
@@ -310,6 +311,9 @@ class Converter {
       if (value.starts_with(prefix)) value = value.substr(prefix.size());
     }
     if (value.empty() || !isSafeImageValue(value)) return;
+    // A library reference names one file of the media folder, or nothing is kept; so does
+    // an image in the older PDF form (a path ending ".pdf"), which reads as a PDF card.
+    if ((value.starts_with(kMediaReferencePrefix) || hasPdfSuffix(value)) && !mediaFileNameOf(value)) return;
     Json op = Json::object();
     op["insert"] = Json{{"image", value}};
     Json attrs = Json::object();
@@ -353,6 +357,9 @@ class Converter {
   bool appendPdfCard(const GumboNode* node) {
     auto path = attribute(node, "data-pdf-path");
     if (!path || !hasPdfSuffix(*path)) return false;
+    // Pasted or imported HTML may point a card anywhere; only a file of the media folder
+    // is kept, and the card is dropped otherwise.
+    if (!mediaFileNameOf(*path)) return true;
     PdfEmbed pdf;
     pdf.path = *path;
     closeOpenLine();
@@ -369,6 +376,7 @@ class Converter {
   bool appendVideoCard(const GumboNode* node) {
     auto path = attribute(node, "data-video-path");
     if (!path || !hasVideoSuffix(*path)) return false;
+    if (!mediaFileNameOf(*path)) return true;
     VideoEmbed video;
     video.path = *path;
     closeOpenLine();
@@ -446,6 +454,8 @@ class Converter {
       // the card's inner markup is presentation only
     } else if (hasClass(node, "ts-video-card") && appendVideoCard(node)) {
       // likewise
+    } else if (hasClass(node, "ts-attachment-invalid")) {
+      // the reader's stand-in for a card with a bad path carries nothing to keep
     } else if (tag == GUMBO_TAG_A) {
       const auto safe = safeHref(node);
       walkChildren(node, safe ? with(attrs, "link", *safe) : attrs, depth + 1);

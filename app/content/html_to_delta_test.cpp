@@ -61,15 +61,28 @@ TEST(HtmlToDelta, ElementRules) {
       {"image with size attributes", R"(<img src="https://i.example/a.png" width="10" height="20px">)",
        R"([{"insert":{"image":"https://i.example/a.png"},"attributes":{"width":"10","height":"20px"}},{"insert":"\n"}])"},
       {"image without src", "<img>", "[]"},
-      {"pdf card", R"(<div class="x ts-pdf-card" data-pdf-path="media/a.PDF" data-pdf-pages="3" data-pdf-bytes="abc")"
+      {"pdf card", R"(<div class="x ts-pdf-card" data-pdf-path="media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.pdf" data-pdf-pages="3" data-pdf-bytes="abc")"
                    R"( data-pdf-scannable="true" data-pdf-truncated="yes" data-name="Doc"><b>ignored</b></div>)",
-       R"([{"insert":{"pdf":{"path":"media/a.PDF","pdfPages":3,"pdfScannable":true,"pdfTruncated":false,"name":"Doc"}}},)"
+       R"([{"insert":{"pdf":{"path":"media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.pdf","pdfPages":3,"pdfScannable":true,"pdfTruncated":false,"name":"Doc"}}},)"
        R"({"insert":"\n"}])"},
       {"pdf card with a wrong suffix is an ordinary div",
        R"(<div class="ts-pdf-card" data-pdf-path="media/a.txt"><span>name</span></div>)",
        R"([{"insert":"name"},{"insert":"\n"}])"},
-      {"video card", R"(<div class="ts-video-card" data-video-path="media/v.mov" data-video-bytes="0" data-video-duration="75"></div>)",
-       R"([{"insert":{"localVideo":{"path":"media/v.mov","videoDurationSec":75}}},{"insert":"\n"}])"},
+      {"video card", R"(<div class="ts-video-card" data-video-path="media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.mov" data-video-bytes="0" data-video-duration="75"></div>)",
+       R"([{"insert":{"localVideo":{"path":"media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.mov","videoDurationSec":75}}},{"insert":"\n"}])"},
+      // Bodies are outside input: a card or image must name a file of the media folder.
+      {"cards pointing outside the media folder are dropped",
+       R"(<div class="ts-pdf-card" data-pdf-path="javascript:alert(1)//x.pdf">a</div>)"
+       R"(<div class="ts-pdf-card" data-pdf-path="/etc/secret.pdf">b</div>)"
+       R"(<div class="ts-video-card" data-video-path="media/../../x.mp4">c</div>)"
+       R"(<div class="ts-video-card" data-video-path="https://v.example/x.webm">d</div>)"
+       R"(<div class="ts-attachment-invalid">附件路径无效</div>)",
+       "[]"},
+      {"an image climbing out of the media folder is dropped",
+       R"(<img src="media/../../../../etc/passwd"><img src="media/x.png">)", "[]"},
+      // Found by fuzzing: an image in the older PDF form outside the media folder came back
+      // as an inert card, which reads back as nothing.
+      {"regression: an image ending .pdf must name a file of the media folder", R"(<img src="f.ilt;x.pdf">)", "[]"},
       {"inline text before a list stays its own line", R"(<a href="https://x.example/">t</a>u<ol><li>n</li></ol>)",
        R"([{"insert":"t","attributes":{"link":"https://x.example/"}},{"insert":"u"},{"insert":"\n"},)"
        R"({"insert":"n\n","attributes":{"list":"ordered"}}])"},
@@ -85,9 +98,9 @@ TEST(HtmlToDelta, ElementRules) {
 }
 
 TEST(HtmlToDelta, LibraryImagePathsBecomeRelative) {
-  const Json doc = htmlToDelta(R"(<p><img src="file:///home/u/lib/media/ab.png"><img src="file:///other/x.png"></p>)",
+  const Json doc = htmlToDelta(R"(<p><img src="file:///home/u/lib/media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.png"><img src="file:///other/x.png"></p>)",
                                HtmlToDeltaOptions{"/home/u/lib"});
-  EXPECT_EQ(doc, ops(R"([{"insert":{"image":"media/ab.png"}},{"insert":{"image":"file:///other/x.png"}},{"insert":"\n"}])"));
+  EXPECT_EQ(doc, ops(R"([{"insert":{"image":"media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.png"}},{"insert":{"image":"file:///other/x.png"}},{"insert":"\n"}])"));
 }
 
 // renderDelta(htmlToDelta(x)) is the sanitiser: whatever goes in, only the fixed

@@ -74,6 +74,25 @@ std::string headingId(std::string_view text) {
   return "ts-h-" + text::collapseWhitespace(text::toLowerIcu(text::trim(text)));
 }
 
+namespace {
+// Every valid "%XX" decoded, anything else kept as it is (never fails).
+std::string percentDecodeLeniently(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int hi = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+    const int lo = hi >= 0 ? hexValue(text[i + 2]) : -1;
+    if (lo < 0) {
+      out.push_back(text[i]);
+      continue;
+    }
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+}  // namespace
+
 std::optional<std::string> sanitizeUrl(std::string_view url) {
   if (url.empty()) return std::nullopt;
   const std::string cleaned = removeWhitespaceAndControls(url);
@@ -81,6 +100,8 @@ std::optional<std::string> sanitizeUrl(std::string_view url) {
   if (cleaned.starts_with(kWikilinkPrefix)) {
     const std::string_view rest = std::string_view(cleaned).substr(kWikilinkPrefix.size());
     if (rest.empty() || rest.find("..") != std::string_view::npos) return std::nullopt;
+    // "%2e%2e" is ".." to whoever decodes the target.
+    if (percentDecodeLeniently(rest).find("..") != std::string::npos) return std::nullopt;
     return cleaned;
   }
   if (cleaned.starts_with(kAnchorPrefix)) {

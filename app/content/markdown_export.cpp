@@ -32,17 +32,47 @@ std::string escapeMarkdown(std::string_view s) {
   return out;
 }
 
-bool needsAngleBrackets(std::string_view target) {
-  std::size_t pos = 0;
-  while (pos < target.size()) {
-    const char32_t c = text::nextCodePoint(target, pos);
-    if (c == '(' || c == ')' || text::isWhiteSpace(c)) return true;
+// A link or image destination that no value can break out of: characters that end the
+// destination or the line (controls, line breaks, angle brackets) and backslashes (which
+// would escape the closing bracket) are percent-encoded; a target with white space or
+// parentheses left is written in angle brackets.
+std::string linkTarget(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(target.size());
+  for (char c : target) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '<' || c == '>' || c == '\\') {
+      encoded += '%';
+      encoded += kHex[u >> 4];
+      encoded += kHex[u & 0x0F];
+    } else {
+      encoded.push_back(c);
+    }
   }
-  return false;
+  std::size_t pos = 0;
+  while (pos < encoded.size()) {
+    const char32_t c = text::nextCodePoint(encoded, pos);
+    if (c == '(' || c == ')' || text::isWhiteSpace(c)) return "<" + encoded + ">";
+  }
+  return encoded;
 }
 
-std::string linkTarget(std::string_view target) {
-  return needsAngleBrackets(target) ? "<" + std::string(target) + ">" : std::string(target);
+// Text runs hold no line feeds (lines are split at them), but a carriage return also
+// ends a line for Markdown readers, and a line could then open a code fence.
+std::string withoutCarriageReturns(std::string s) {
+  for (char& c : s) {
+    if (c == '\r') c = ' ';
+  }
+  return s;
+}
+
+bool hasControlCharacter(std::string_view s) {
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
 }
 
 std::string removeAll(std::string s, std::string_view what) {
@@ -53,15 +83,16 @@ std::string removeAll(std::string s, std::string_view what) {
 
 std::string renderTextSegment(const Segment& seg) {
   const Json& a = seg.attributes;
+  const std::string raw = withoutCarriageReturns(seg.text);
   if (isTrueAttribute(a, "code")) {
-    if (seg.text.find('`') != std::string::npos) return "`` " + seg.text + " ``";
-    return "`" + seg.text + "`";
+    if (raw.find('`') != std::string::npos) return "`` " + raw + " ``";
+    return "`" + raw + "`";
   }
   auto link = linkAttribute(a);
   if (link && link->starts_with(kWikilinkPrefix)) {
-    return "[[" + removeAll(removeAll(seg.text, "[["), "]]") + "]]";
+    return "[[" + removeAll(removeAll(raw, "[["), "]]") + "]]";
   }
-  std::string t = escapeMarkdown(seg.text);
+  std::string t = escapeMarkdown(raw);
   if (isTrueAttribute(a, "strike")) t = "~~" + t + "~~";
   if (isTrueAttribute(a, "italic")) t = "*" + t + "*";
   if (isTrueAttribute(a, "bold")) t = "**" + t + "**";
@@ -69,7 +100,7 @@ std::string renderTextSegment(const Segment& seg) {
   if (!link) return t;
   if (link->starts_with(kAnchorPrefix)) {
     const std::string heading = parseAnchorUrl(*link).value_or(std::string());
-    if (heading.find_first_of("[]|\\") != std::string::npos) {
+    if (heading.find_first_of("[]|\\") != std::string::npos || hasControlCharacter(heading)) {
       return "[" + t + "](#" + percentEncodeComponent(heading) + ")";
     }
     return "[[#" + heading + "]]";
@@ -235,11 +266,24 @@ std::string deltaToMarkdown(const Json& doc) {
 }
 
 std::string yamlQuote(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
-  for (char c : value) {
+  std::size_t pos = 0;
+  while (pos < value.size()) {
+    const std::size_t start = pos;
+    const char32_t c = text::nextCodePoint(value, pos);
+    // Line breaks and other controls as escapes, so a value stays on its line and cannot
+    // end the front matter.
     if (c == '\\') out += "\\\\";
     else if (c == '"') out += "\\\"";
-    else out.push_back(c);
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) out += std::string("\\x") + kHex[c >> 4] + kHex[c & 0x0F];
+    else if (c == 0x85) out += "\\N";
+    else if (c == 0x2028) out += "\\L";
+    else if (c == 0x2029) out += "\\P";
+    else out.append(value.substr(start, pos - start));
   }
   return out + "\"";
 }

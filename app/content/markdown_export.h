@@ -9,10 +9,14 @@
 
 namespace tessaron::content {
 
-// "" for an empty document; otherwise Markdown ending with one line break.
+// "" for an empty document; otherwise Markdown ending with one line break. Values from
+// the document cannot break out of their construct: link and image destinations are
+// percent-encoded where they would end the destination or the line.
 std::string deltaToMarkdown(const Json& doc);
 
-// The value in double quotes, backslashes doubled and double quotes escaped.
+// The value in double quotes, backslashes doubled and double quotes escaped; line breaks
+// and other control characters as YAML escapes ("\n", "\x01"…), so a value always stays
+// on its own line.
 std::string yamlQuote(std::string_view value);
 
 // Front matter (title, tags, createdAt), a blank line, then deltaToMarkdown of

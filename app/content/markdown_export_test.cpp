@@ -47,6 +47,15 @@ TEST(DeltaToMarkdown, Table) {
       {"pdf embeds are not exported", R"([{"insert":"a\n"},{"insert":{"pdf":{"path":"x.pdf"}}},{"insert":{"image":"old.pdf"}},{"insert":"\n"},{"insert":"b\n"}])",
        "a\n\nb\n"},
       {"last line without newline", R"([{"insert":"a\nb"}])", "a\n\nb\n"},
+      // Found by fuzzing: a value with line breaks broke out of the image and opened fences.
+      {"regression: an image value with line breaks and backtick runs stays on its line",
+       R"([{"insert":{"image":"##\n````\n````"}},{"insert":"\n"}])", "![](##%0A````%0A````)\n"},
+      {"destinations cannot be closed from inside",
+       R"x([{"insert":"x","attributes":{"link":"https://e.example/a>b<c\\d)\n"}},{"insert":" "},{"insert":{"video":"v\r```"}},{"insert":"\n"}])x",
+       "[x](<https://e.example/a%3Eb%3Cc%5Cd)%0A>) [视频](v%0D```)\n"},
+      {"an anchor heading with a line break uses the encoded form",
+       R"([{"insert":"x","attributes":{"link":"anchor://a%0A%60%60%60"}},{"insert":"\n"}])", "[x](#a%0A%60%60%60)\n"},
+      {"a carriage return in text does not start a line", "[{\"insert\":\"a\\r```b\\n\"}]", "a \\`\\`\\`b\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(deltaToMarkdown(ops(c.ops)), c.markdown) << c.name;
   EXPECT_EQ(deltaToMarkdown(Json()), "");
@@ -58,6 +67,8 @@ TEST(MarkdownFile, FrontMatterQuoting) {
   EXPECT_EQ(pageToMarkdownFile(page),
             "---\ntitle: \"He said \\\"hi\\\" \\\\o/\"\ntags: [\"a\", \"b\\\"c\"]\ncreatedAt: \"2024-01-01T00:00:00Z\"\n---\n\nBody\n");
   EXPECT_EQ(pageToMarkdownFile(Json::object()), "---\ntitle: \"\"\ntags: []\ncreatedAt: \"\"\n---\n\n");
+  // A value cannot add lines to the front matter (a "---" line would end it).
+  EXPECT_EQ(yamlQuote("a\n---\r\tb\x01\u2028"), "\"a\\n---\\r\\tb\\x01\\L\"");
 }
 
 TEST(MarkdownFile, SafeFileName) {

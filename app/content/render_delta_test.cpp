@@ -63,10 +63,15 @@ TEST(RenderDelta, Blocks) {
       {"video embeds", R"([{"insert":{"video":"https://v.example/1"}},{"insert":{"video":"javascript:x"}},{"insert":"\n"}])",
        R"(<p><a href="https://v.example/1" target="_blank" rel="noopener noreferrer">https://v.example/1</a>javascript:x</p>)"},
       {"old pdf form interrupts the line",
-       R"([{"insert":"before","attributes":{"list":"bullet"}},{"insert":{"image":"media/x.PDF"}},{"insert":"\n"}])",
-       R"(<p>before</p><div class="ts-pdf-card" data-pdf-path="media/x.PDF" data-pdf-bytes="0" data-pdf-pages="0" data-pdf-scannable="false" data-pdf-truncated="false">)"
-       R"(<div class="ts-pdf-name">x.PDF<span class="ts-pdf-badge">扫描件 · 搜不到文字</span></div><div class="ts-pdf-meta">扫描件 · 搜不到文字</div>)"
+       R"([{"insert":"before","attributes":{"list":"bullet"}},{"insert":{"image":"media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.pdf"}},{"insert":"\n"}])",
+       R"(<p>before</p><div class="ts-pdf-card" data-pdf-path="media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.pdf" data-pdf-bytes="0" data-pdf-pages="0" data-pdf-scannable="false" data-pdf-truncated="false">)"
+       R"(<div class="ts-pdf-name">01234567…pdf<span class="ts-pdf-badge">扫描件 · 搜不到文字</span></div><div class="ts-pdf-meta">扫描件 · 搜不到文字</div>)"
        R"(<div class="ts-pdf-hint">点击内嵌预览,或用系统阅读器打开</div></div>)"},
+      {"cards whose path leaves the media folder are inert",
+       R"x([{"insert":{"pdf":{"path":"javascript:alert(1)//x.pdf"}}},{"insert":{"localVideo":{"path":"media/../x.mp4","name":"<b>v</b>"}}},{"insert":"\n"}])x",
+       R"(<div class="ts-attachment-invalid"><span class="ts-attachment-kind">PDF</span><span class="ts-attachment-message">附件路径无效</span>)"
+       R"(<span class="ts-attachment-name">x.pdf</span></div><div class="ts-attachment-invalid"><span class="ts-attachment-kind">视频</span>)"
+       R"(<span class="ts-attachment-message">附件路径无效</span><span class="ts-attachment-name">&lt;b&gt;v&lt;/b&gt;</span></div>)"},
       {"pdf with a wrong suffix has no card", R"([{"insert":{"pdf":{"path":"media/x.txt","pdfText":"t"}}},{"insert":"\n"}])", ""},
       {"video with a wrong suffix has no card", R"([{"insert":{"localVideo":{"path":"media/x.avi"}}},{"insert":"\n"}])", ""},
       {"malformed operations are skipped", R"([1,{"insert":5},{"attributes":{}},{"insert":"ok\n","attributes":[]}])", "<p>ok</p>"},
@@ -86,23 +91,23 @@ TEST(RenderDelta, HostUrlConversionForLibraryImages) {
 
 TEST(EmbedCards, PdfAndVideo) {
   PdfEmbed pdf;
-  pdf.path = "media/report.pdf";
+  pdf.path = "media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.pdf";
   pdf.pdfPages = 3;
   pdf.pdfBytes = 2048;
   pdf.pdfScannable = true;
   pdf.pdfTruncated = true;
   pdf.name = "Q3 \"report\"";
   EXPECT_EQ(pdfEmbedCardHtml(pdf),
-            R"(<div class="ts-pdf-card" data-pdf-path="media/report.pdf" data-pdf-bytes="2048" data-pdf-pages="3" )"
+            R"(<div class="ts-pdf-card" data-pdf-path="media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.pdf" data-pdf-bytes="2048" data-pdf-pages="3" )"
             R"(data-pdf-scannable="true" data-pdf-truncated="true" data-name="Q3 &quot;report&quot;">)"
             R"(<div class="ts-pdf-name">Q3 "report"<span class="ts-pdf-badge">仅收录前 30000 字符</span></div>)"
             R"(<div class="ts-pdf-meta">3 页 · 2.0 KB · 可搜索</div><div class="ts-pdf-hint">点击内嵌预览,或用系统阅读器打开</div></div>)");
   EXPECT_EQ(pdfEmbedCardHtml(PdfEmbed{}), "");
 
   VideoEmbed video;
-  video.path = "media/0123456789abcdef.mp4";
+  video.path = "media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.mp4";
   EXPECT_EQ(videoEmbedCardHtml(video),
-            R"(<div class="ts-video-card" data-video-path="media/0123456789abcdef.mp4" data-video-bytes="0" data-video-duration="0">)"
+            R"(<div class="ts-video-card" data-video-path="media/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.mp4" data-video-bytes="0" data-video-duration="0">)"
             R"(<div class="ts-video-name">01234567…mp4</div><div class="ts-video-meta">本地视频</div>)"
             R"(<div class="ts-video-hint">点击播放,或用系统应用打开</div></div>)");
   video.videoBytes = 1048576;

@@ -44,29 +44,19 @@ std::vector<std::string> extractWikilinkAnchors(std::string_view s) {
 
 namespace {
 
-struct LoweredPage {
-  std::string title;
-  std::string slug;
-  std::vector<std::string> tags;
-};
+bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
 
-LoweredPage lowered(const PageRef& p) {
-  LoweredPage l{text::toLowerIcu(p.title), text::toLowerIcu(p.slug), {}};
-  for (const auto& t : p.tags) l.tags.push_back(text::toLowerIcu(t));
-  return l;
-}
-
-bool contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
-
-int anchorScore(const std::string& a, const LoweredPage& p) {
-  if (p.title == a) return 100;
-  if (p.slug == a) return 95;
-  for (const auto& t : p.tags) {
+int anchorScore(const std::string& a, const LinkTarget& p) {
+  static const std::vector<std::string> kNoTags;
+  const auto& tags = p.tagsLower != nullptr ? *p.tagsLower : kNoTags;
+  if (p.titleLower == a) return 100;
+  if (p.slugLower == a) return 95;
+  for (const auto& t : tags) {
     if (t == a) return 90;
   }
-  if (contains(p.title, a)) return 80;
-  if (contains(a, p.title) && text::codePointCount(p.title) >= 3) return 70;
-  for (const auto& t : p.tags) {
+  if (contains(p.titleLower, a)) return 80;
+  if (contains(a, p.titleLower) && text::codePointCount(p.titleLower) >= 3) return 70;
+  for (const auto& t : tags) {
     if (contains(t, a)) return 60;
   }
   return 0;
@@ -74,29 +64,51 @@ int anchorScore(const std::string& a, const LoweredPage& p) {
 
 }  // namespace
 
-std::vector<WikilinkMatch> matchAnchorsToPages(const std::vector<std::string>& anchors,
-                                               const std::vector<PageRef>& pages, std::string_view excludeId) {
+std::vector<WikilinkMatch> matchAnchorsToTargets(const std::vector<std::string>& anchors,
+                                                 const std::vector<LinkTarget>& targets, std::string_view excludeId) {
   std::vector<WikilinkMatch> matches;
-  if (anchors.empty() || pages.empty()) return matches;
-  std::vector<std::pair<const PageRef*, LoweredPage>> candidates;
-  for (const auto& p : pages) {
-    if (p.id == excludeId) continue;
-    candidates.emplace_back(&p, lowered(p));
-  }
   for (const auto& anchor : anchors) {
     const std::string a = text::toLowerIcu(anchor);
-    const PageRef* best = nullptr;
+    const LinkTarget* best = nullptr;
     int bestScore = 0;
-    for (const auto& [page, low] : candidates) {
-      const int score = anchorScore(a, low);
+    for (const auto& target : targets) {
+      if (target.id == excludeId) continue;
+      const int score = anchorScore(a, target);
       if (score > bestScore) {
         bestScore = score;
-        best = page;
+        best = &target;
       }
     }
-    if (best != nullptr) matches.push_back(WikilinkMatch{anchor, best->id, best->slug, best->title, bestScore});
+    if (best != nullptr)
+      matches.push_back(WikilinkMatch{anchor, std::string(best->id), std::string(best->slug), std::string(best->title), bestScore});
   }
   return matches;
+}
+
+std::vector<WikilinkMatch> matchAnchorsToPages(const std::vector<std::string>& anchors,
+                                               const std::vector<PageRef>& pages, std::string_view excludeId) {
+  if (anchors.empty() || pages.empty()) return {};
+  struct Lowered {
+    std::string title;
+    std::string slug;
+    std::vector<std::string> tags;
+  };
+  std::vector<Lowered> lowered;
+  lowered.reserve(pages.size());
+  std::vector<LinkTarget> targets;
+  targets.reserve(pages.size());
+  for (const auto& p : pages) {
+    if (p.id == excludeId) continue;
+    Lowered& l = lowered.emplace_back(Lowered{text::toLowerIcu(p.title), text::toLowerIcu(p.slug), {}});
+    for (const auto& t : p.tags) l.tags.push_back(text::toLowerIcu(t));
+  }
+  std::size_t i = 0;
+  for (const auto& p : pages) {
+    if (p.id == excludeId) continue;
+    const Lowered& l = lowered[i++];
+    targets.push_back(LinkTarget{p.id, p.slug, p.title, l.title, l.slug, &l.tags});
+  }
+  return matchAnchorsToTargets(anchors, targets, excludeId);
 }
 
 Json wikilinkRelations(const std::vector<WikilinkMatch>& matches) {

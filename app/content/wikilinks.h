@@ -28,6 +28,22 @@ struct WikilinkMatch {
 std::vector<WikilinkMatch> matchAnchorsToPages(const std::vector<std::string>& anchors,
                                                const std::vector<PageRef>& pages, std::string_view excludeId);
 
+// A page as anchors are scored against it, its fields already lower-cased with
+// text::toLowerIcu. Callers that match against every page of a library at each ingest
+// keep these forms with the pages instead of lower-casing them anew.
+struct LinkTarget {
+  std::string_view id;
+  std::string_view slug;
+  std::string_view title;
+  std::string_view titleLower;
+  std::string_view slugLower;
+  const std::vector<std::string>* tagsLower = nullptr;  // null: no tags
+};
+
+// matchAnchorsToPages over targets given with their lower-case forms.
+std::vector<WikilinkMatch> matchAnchorsToTargets(const std::vector<std::string>& anchors,
+                                                 const std::vector<LinkTarget>& targets, std::string_view excludeId);
+
 // Relation proposals {slug, relationType:"related", confidence:0.92,
 // reason:"wikilink: [[" + anchor + "]]"} as a JSON array.
 Json wikilinkRelations(const std::vector<WikilinkMatch>& matches);

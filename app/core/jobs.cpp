@@ -10,6 +10,13 @@ void JobHandle::progress(const std::string& stage, double done, double total, co
                               {"message", message}});
 }
 
+void JobHandle::progress(const std::string& stage, double done, double total, const std::string& message,
+                         const Json& detail) {
+  Json event{{"jobId", id_}, {"kind", kind_}, {"stage", stage}, {"done", done}, {"total", total}, {"message", message}};
+  if (!detail.is_null()) event["detail"] = detail;
+  events_.publish(kJobEvent, event);
+}
+
 void JobHandle::checkpoint() const {
   if (cancelled()) throw JobCancelled();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Long-running work (ingest, import, sync, export, backup) as jobs that report
 // progress through "job" events {jobId, kind, stage, done, total, message} and can be
-// cancelled cooperatively. A job ends with stage "done", "failed" or "cancelled".
+// cancelled cooperatively. Events may also carry a `detail` object of the job's kind. A job ends with stage "done", "failed" or "cancelled".
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -29,6 +29,9 @@ class JobHandle {
   const std::string& kind() const { return kind_; }
 
   void progress(const std::string& stage, double done, double total, const std::string& message = {});
+  // The same with a `detail` object for what a job's screen needs beyond the stage (a
+  // changed step list, a question waiting for an answer).
+  void progress(const std::string& stage, double done, double total, const std::string& message, const Json& detail);
   bool cancelled() const { return cancelled_.load(); }
   // Throws JobCancelled when cancellation was requested; call between units of work.
   void checkpoint() const;

@@ -80,10 +80,13 @@ TEST(DiskFileSystem, WriteIntoUnwritableFolderFailsWithoutTouchingTarget) {
 }
 
 TEST(DiskFileSystem, SentinelLibraryWithoutAccountIsNeverWritten) {
+  // The folder is at the file-system root and shared by every process on the machine;
+  // what counts is that these calls do not create it.
+  const bool existedBefore = std::filesystem::exists("/__tessaron_no_account__");
   DiskFileSystem files;
   EXPECT_THROW(files.writeText("/__tessaron_no_account__/library/manifest.json", "{}"), core::CommandError);
   EXPECT_THROW(files.ensureDir("/__tessaron_no_account__/library/pages"), core::CommandError);
-  EXPECT_FALSE(std::filesystem::exists("/__tessaron_no_account__"));
+  if (!existedBefore) EXPECT_FALSE(std::filesystem::exists("/__tessaron_no_account__"));
 }
 
 TEST(FallbackFileSystem, FollowsTheKeyValueLayout) {

@@ -91,12 +91,30 @@ Json merged(core::Context& ctx, const std::optional<Json>& stored) {
   return out;
 }
 
+// Settings are changed by read-modify-write from commands and background jobs alike (the
+// image-reference migration stamps its date while the user saves a model choice); one
+// lock per core keeps one writer from putting back a record that predates another's.
+struct SettingsWriteLock {
+  std::mutex mutex;
+};
+
 template <typename Change>
 Json update(core::Context& ctx, Change change) {
+  std::lock_guard lock(ctx.state->get<SettingsWriteLock>().mutex);
   Json record = loadSettings(ctx);
   change(record);
   saveSettings(ctx, record);
   return record;
+}
+
+// Stores the record again so no key stays in it; best effort on the way in and out of an
+// account, where a failed write leaves the previous record and is retried next time.
+void rewriteWithoutKey(core::Context& ctx) {
+  try {
+    update(ctx, [](Json&) {});
+  } catch (const std::exception& e) {
+    core::logWarning(std::string("[settings] rewriting the settings record failed: ") + e.what());
+  }
 }
 
 }  // namespace
@@ -152,10 +170,8 @@ void saveSettings(core::Context& ctx, const Json& record) {
   }
   Json stored = record;
   if (stored.contains("llm") && stored["llm"].is_object()) stored["llm"]["apiKey"] = nullptr;
-  try {
-    ctx.kv.set(*key, stored.dump());
-  } catch (const std::exception&) {
-  }
+  // A failed write must not read as a saved choice: the caller (a command) reports it.
+  ctx.kv.set(*key, stored.dump());
 }
 
 Json updateLlm(core::Context& ctx, const Json& partial) {
@@ -231,7 +247,7 @@ void setByokKeyInMemory(core::Context& ctx, const std::optional<std::string>& ke
 
 void clearSensitiveSettings(core::Context& ctx) {
   setByokKeyInMemory(ctx, std::nullopt);
-  saveSettings(ctx, loadSettings(ctx));
+  rewriteWithoutKey(ctx);
 }
 
 void initByokKey(core::Context& ctx) {
@@ -247,7 +263,7 @@ void initByokKey(core::Context& ctx) {
   } catch (const std::exception& e) {
     core::logWarning(std::string("[settings] byok keychain migrate failed: ") + e.what());
   }
-  saveSettings(ctx, loadSettings(ctx));
+  rewriteWithoutKey(ctx);
 }
 
 std::optional<std::string> ensureByokKey(core::Context& ctx) {

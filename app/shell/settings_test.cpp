@@ -2,6 +2,8 @@
 // key kept out of storage, corrupt records kept aside, and the pre-account record.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/api/runtime_for_tests.h"
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_location.h"
@@ -61,6 +63,21 @@ TEST_F(Settings, TheModelKeyNeverRestsInTheRecord) {
   EXPECT_EQ(runtime_.invoke("shell.loadSettings", Json::object())["llm"]["apiKey"], "••••••••1234");
   clearSensitiveSettings(ctx_);
   EXPECT_TRUE(loadSettings(ctx_)["llm"]["apiKey"].is_null());
+}
+
+TEST_F(Settings, ConcurrentChangesToDifferentFieldsAllSurvive) {
+  // A background job stamping its date while the user saves choices: neither may put back
+  // a record read before the other's write.
+  signIn("u1");
+  constexpr int kRounds = 200;
+  std::thread stamper([this] {
+    for (int i = 0; i < kRounds; ++i) updateWikilinkFirstLink(ctx_, "2026-01-01T00:00:" + std::to_string(i));
+  });
+  for (int i = 0; i < kRounds; ++i) updateSidebarExpanded(ctx_, Json::array({"g" + std::to_string(i)}));
+  stamper.join();
+  const Json s = stored("u1");
+  EXPECT_EQ(s["wikilinkFirstLinkAt"], "2026-01-01T00:00:" + std::to_string(kRounds - 1));
+  EXPECT_EQ(s["sidebarExpandedGroupIds"], Json::array({"g" + std::to_string(kRounds - 1)}));
 }
 
 TEST_F(Settings, AKeyOlderVersionsStoredInTheRecordMovesToTheCredentialStore) {

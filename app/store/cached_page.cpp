@@ -9,6 +9,7 @@
 #include "app/store/library_files.h"
 #include "app/store/page_record.h"
 #include "app/store/page_record_view.h"
+#include "app/text/lower_case.h"
 #include "app/text/utf16.h"
 
 namespace tessaron::store {
@@ -26,6 +27,15 @@ void finish(CachedPage& page, const std::optional<std::string>& summary) {
   page.slugHash = std::hash<std::string>{}(page.slug);
   page.deleted = record.isTrashed();
   page.updatedAt = record.updatedAt();
+  page.title = record.title();
+  if (const Json* created = record.createdAtAsStored(); created && created->is_string()) page.createdAt = created->get<std::string>();
+  page.groupId = record.groupId().value_or("");
+  if (const Json* url = record.sourceUrlAsStored(); url && url->is_string()) page.sourceUrl = url->get<std::string>();
+  for (const auto& tag : record.tags())
+    if (tag.is_string()) page.tags.push_back(tag.get<std::string>());
+  page.titleLower = text::toLowerIcu(page.title);
+  page.slugLower = text::toLowerIcu(page.slug);
+  for (const auto& tag : page.tags) page.tagsLower.push_back(text::toLowerIcu(tag));
   page.plainPreview = text::utf16Prefix(page.text, 200);
   page.summaryPreview = summary ? *summary : page.plainPreview;
   page.needsRewrite = record.schemaVersion() != kPageSchemaVersion || needsLegacyTextRepair(page.text);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/json.h"
 
@@ -25,6 +26,17 @@ struct CachedPage {
   std::string plainPreview;    // first 200 UTF-16 units of content.text (trash listing)
   std::string text;            // content.text, "" when absent or not text
   std::string updatedAt;       // "" when absent or not text (the listings' sort key)
+  // Fields the model pipeline reads for every page of a library at each ingest; "" (or
+  // empty) when absent or not text.
+  std::string title;
+  std::string createdAt;
+  std::string groupId;
+  std::string sourceUrl;
+  std::vector<std::string> tags;  // the text elements of `tags`
+  // title, slug and tags lower-cased (text::toLowerIcu) for matching "[[links]]".
+  std::string titleLower;
+  std::string slugLower;
+  std::vector<std::string> tagsLower;
   // readPageById would rewrite this record (old schema or legacy text); such pages are
   // read through it so the rewrite happens.
   bool needsRewrite = false;

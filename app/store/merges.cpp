@@ -101,6 +101,25 @@ Json mergePageInto(core::Context& ctx, const std::string& sourcePageId, const st
   return Json{{"source", source}, {"target", target}, {"relationId", mergeId}};
 }
 
+int dropUnfinishedMergeRecords(core::Context& ctx, const std::string& targetPageId, const std::string& sourcePageId) {
+  if (!isSafePageId(targetPageId) || !isSafePageId(sourcePageId)) return 0;
+  const std::string library = libraryOf(ctx);
+  auto guard = ctx.locks.lock(library);
+  if (!readPageFile(ctx, pagesDirOf(library), sourcePageId)) return 0;
+  auto target = readPageFile(ctx, pagesDirOf(library), targetPageId);
+  if (!target) return 0;
+  Json kept = Json::array();
+  int dropped = 0;
+  for (const auto& m : PageRecordView(*target).mergedFrom()) {
+    if (MergeRecordView(m).sourceId() == sourcePageId) ++dropped;
+    else kept.push_back(m);
+  }
+  if (dropped == 0) return 0;
+  PageRecord(*target).setMergedFrom(kept);
+  writePageFile(ctx, pagesDirOf(library), *target);
+  return dropped;
+}
+
 Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId) {
   const std::string library = libraryOf(ctx);
   Json absorbed;

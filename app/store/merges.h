@@ -21,6 +21,11 @@ Json mergePageInto(core::Context& ctx, const std::string& sourcePageId, const st
 // → {source, main}. Fails with "找不到这条合并关系" or "找不到被合并的源 page".
 Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId);
 
+// A merge cut short after writing the target leaves a `mergedFrom` record for a source
+// that is still live. Removes such records of `sourcePageId` from the target, but only
+// while the source is live (a finished merge keeps its record). Returns how many.
+int dropUnfinishedMergeRecords(core::Context& ctx, const std::string& targetPageId, const std::string& sourcePageId);
+
 // Removes the block framed by the begin/end markers of `absorbedId` (both present, end
 // after begin); the rest joined and trimmed. Unchanged text otherwise.
 std::string stripMergedBlock(const std::string& text, const std::string& absorbedId);

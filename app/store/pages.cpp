@@ -139,6 +139,22 @@ Json listAllPages(core::Context& ctx) {
   return out;
 }
 
+std::vector<std::shared_ptr<const CachedPage>> listPageEntries(core::Context& ctx) {
+  const std::string library = libraryOf(ctx);
+  auto guard = ctx.locks.lock(library);
+  const auto templateGroup = findTemplateGroupId(ctx, library);
+  const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
+  std::vector<std::shared_ptr<const CachedPage>> items;
+  items.reserve(pages.size());
+  for (const auto& page : pages) {
+    if (!page->parsed || page->deleted || !page->safeId) continue;
+    if (templateGroup && page->groupId == *templateGroup) continue;
+    items.push_back(page);
+  }
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->updatedAt > b->updatedAt; });
+  return items;
+}
+
 Json excludeTemplates(const Json& summaries, const std::optional<std::string>& templateGroupId) {
   if (!templateGroupId) return summaries;
   Json out = Json::array();

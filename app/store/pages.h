@@ -4,8 +4,10 @@
 //
 // Page ids are file names: an id that could escape the pages folder is refused when
 // creating and reads as "no such page" elsewhere; listings skip records carrying one.
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/context.h"
 #include "app/core/json.h"
@@ -29,6 +31,13 @@ std::optional<Json> readTrashPageBySlug(core::Context& ctx, const std::string& s
 Json listAllPages(core::Context& ctx);
 // listAllPages without the pages of the template group.
 Json listPages(core::Context& ctx);
+struct CachedPage;
+// The pages listPages lists, in the same order, as the page cache holds them: shared and
+// read-only, nothing copied or built. For callers that look at every page at once (the
+// model pipeline over a library of thousands of pages); build a PageSummary of the few
+// they keep with buildPageSummary(entry->light, entry->summaryPreview).
+std::vector<std::shared_ptr<const CachedPage>> listPageEntries(core::Context& ctx);
+
 // The summaries without those whose groupId is `templateGroupId` (a copy when null).
 Json excludeTemplates(const Json& summaries, const std::optional<std::string>& templateGroupId);
 // Id of the first root group named "模板", or nullopt (also when groups.json is bad).

@@ -9,6 +9,7 @@
 #include "app/store/manifest.h"
 #include "app/store/page_record.h"
 #include "app/store/pages.h"
+#include "app/store/cached_page.h"
 #include "app/store/slugs.h"
 #include "app/store/test_support.h"
 
@@ -263,6 +264,11 @@ TEST(Listings, SummariesTemplatesAndSlugLookup) {
   EXPECT_EQ(all[3]["sourceUrl"], nullptr);
   const Json visible = listPages(f.ctx());
   EXPECT_EQ(visible.size(), 3u);  // the template page is hidden, its sub-group's page is not
+  // The cache entries of the same listing: same pages, same order, same summaries.
+  const auto entries = listPageEntries(f.ctx());
+  ASSERT_EQ(entries.size(), visible.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(buildPageSummary(entries[i]->light, entries[i]->summaryPreview), visible[i]);
   EXPECT_FALSE(findPageBySlug(f.ctx(), "template"));
   EXPECT_EQ((*readPageBySlug(f.ctx(), "alpha"))["id"], "a");
   // A corrupt groups.json means no template group.

@@ -18,6 +18,30 @@ bool isAscii(std::string_view s) noexcept {
   return true;
 }
 
+// No code point of these blocks has a lower-case mapping (nor takes part in the final
+// sigma rule): general punctuation, CJK symbols through the unified ideographs and Yi,
+// the full-width forms before the full-width capitals.
+constexpr bool isCaseless(char32_t c) noexcept {
+  return (c >= 0x2000 && c < 0x2070) || (c >= 0x3000 && c < 0xA640) || (c >= 0xFF00 && c < 0xFF21);
+}
+
+// Well-formed text of ASCII and caseless code points only (most Chinese titles, slugs and
+// tags): only its ASCII letters change, so ICU need not see it.
+bool isAsciiOrCaseless(std::string_view s) noexcept {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      continue;
+    }
+    const char* start = p;
+    const char32_t c = decodeUtf8(p, end);
+    if (isDecodeError(c, static_cast<std::size_t>(p - start)) || !isCaseless(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 char32_t simpleLower(char32_t c) noexcept {
@@ -64,7 +88,9 @@ std::u32string toLowerFull(std::u32string_view text) {
 }
 
 std::string toLowerIcu(std::string_view utf8) {
-  if (isAscii(utf8)) return asciiLower(utf8);
+  // Link matching lower-cases every page title of a library at each ingest: CJK text is
+  // kept off the conversion to UTF-16 and back.
+  if (isAscii(utf8) || isAsciiOrCaseless(utf8)) return asciiLower(utf8);
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;

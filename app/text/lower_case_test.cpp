@@ -65,6 +65,16 @@ TEST(LowerCase, FullAndIcuLowerCasing) {
     EXPECT_EQ(toLowerFull(c.text), c.full) << encodeUtf8(c.text);
     EXPECT_EQ(toLowerIcu(encodeUtf8(c.text)), encodeUtf8(c.icu)) << encodeUtf8(c.text);
   }
+  // Text of caseless blocks skips ICU; it must come out as ICU makes it, in every such
+  // block (checked against ICU through a text that is not caseless, "É" + the character).
+  for (const auto& [from, to] : {std::pair<char32_t, char32_t>{0x2000, 0x2070}, {0x3000, 0xA640}, {0xFF00, 0xFF21}}) {
+    for (char32_t c = from; c < to; ++c) {
+      const std::string one = encodeUtf8(std::u32string(1, c));
+      ASSERT_EQ("é" + toLowerIcu("A" + one), toLowerIcu("ÉA" + one)) << static_cast<std::uint32_t>(c);
+    }
+  }
+  EXPECT_EQ(toLowerIcu("Rust 所有权：“借用”"), "rust 所有权：“借用”");
+  EXPECT_EQ(toLowerIcu("所有权 ＡＢ"), "所有权 ａｂ");  // full-width capitals take the ICU path
   // ICU replaces a cut-off sequence by one U+FFFD; decodeUtf8 gives one per byte.
   EXPECT_EQ(toLowerIcu("\xE4\xB8" "A"), "\xEF\xBF\xBD" "a");
   EXPECT_EQ(toLowerSimple("\xE4\xB8" "A"), "\xEF\xBF\xBD\xEF\xBF\xBD" "a");

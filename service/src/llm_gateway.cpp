@@ -1,5 +1,8 @@
 #include "llm_gateway.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "api_error.hpp"
 #include "offline_engine.hpp"
 #include "openai_client.hpp"
@@ -37,7 +40,8 @@ ResolvedProvider LlmGateway::resolve(const json& body) const {
     if (!p) throw ApiError(422, "未知的 provider: " + slug);
     model = field("model");
     r.apiKey = field("apiKey");
-    if (p->type == "openai" && r.apiKey.empty()) throw ApiError(401, "BYOK 模式但 apiKey 为空");
+    // 403, never 401: the client reads 401 as its own sign-in having expired.
+    if (p->type == "openai" && r.apiKey.empty()) throw ApiError(403, "BYOK 模式但 apiKey 为空");
   } else {
     throw ApiError(422, "未知的 mode: " + mode);
   }
@@ -62,6 +66,7 @@ std::string LlmGateway::chat(const ResolvedProvider& p, const ChatRequest& req, 
   if (p.type == "openai") return openAiChat(p, req, p.timeoutSeconds);
   if (p.type == "scripted" && config_.testMode) {
     ScriptedReply reply = scripted_.take(record);
+    if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
     if (reply.status < 200 || reply.status >= 300) throw ApiError(reply.status, reply.detail);
     return reply.content;
   }

@@ -131,7 +131,9 @@ std::string openAiChat(const ResolvedProvider& p, const ChatRequest& req, long t
     return ApiError(serviceStatus, redactKey(what + describeReply(reply, contentType), p.apiKey));
   };
   const std::string code = std::to_string(status);
-  if (status == 401 || status == 403) throw failure(401, "provider 返回 " + code + "(API Key 无效或无权限): ");
+  // 403, not 401: a 401 tells the client its own sign-in has expired, and a wrong model
+  // key must not sign the user out.
+  if (status == 401 || status == 403) throw failure(403, "provider 返回 " + code + "(API Key 无效或无权限): ");
   if (status == 402) throw failure(402, "provider 返回 402(账户欠费): ");
   if (status == 429) throw failure(429, "provider 返回 429(限流): ");
   if (status == 404) throw failure(502, "provider 返回 404(地址或模型不存在,请检查 base_url 与模型名): ");

@@ -23,6 +23,12 @@ void registerAdminRoutes(Router& r, ServiceContext& ctx) {
       } else if (item.is_object()) {
         reply.content = optionalString(item, "content");
         reply.detail = optionalString(item, "detail");
+        reply.match = optionalString(item, "match");
+        if (item.contains("delay_ms")) {
+          if (!item["delay_ms"].is_number_integer()) throw ApiError(422, "delay_ms 必须是整数");
+          reply.delayMs = item["delay_ms"].get<int>();
+          if (reply.delayMs < 0 || reply.delayMs > 60000) throw ApiError(422, "delay_ms 超出范围");
+        }
         if (item.contains("status")) {
           if (!item["status"].is_number_integer()) throw ApiError(422, "status 必须是整数");
           reply.status = item["status"].get<int>();

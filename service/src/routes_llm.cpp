@@ -7,7 +7,9 @@
 namespace tessaron::service {
 namespace {
 
-constexpr std::size_t kChatBodyLimit = 2u * 1024 * 1024;
+// The ingest decision lists every page of the library (id, title, slug and 200
+// characters each): about 0.7 KB a page, so 16 MB carries a library of 20,000 pages.
+constexpr std::size_t kChatBodyLimit = 16u * 1024 * 1024;
 constexpr std::size_t kQueryBodyLimit = 4u * 1024 * 1024;
 
 // What the scripted provider records: the request minus any key.

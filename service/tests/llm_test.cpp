@@ -395,11 +395,11 @@ TEST_F(OpenAiProviderTest, PlatformAndOwnKeyModesAndErrorMapping) {
   ASSERT_EQ(own.status, 200) << own.body;
   EXPECT_EQ(lastAuth_, "Bearer user-key");
   EXPECT_EQ(Json::parse(lastBody_)["model"], "custom-model");
-  EXPECT_EQ(chatWith("hi", {{"mode", "byok"}, {"provider", "compat"}}).status, 401);
+  EXPECT_EQ(chatWith("hi", {{"mode", "byok"}, {"provider", "compat"}}).status, 403);
 
   struct Case {
     int providerStatus, serviceStatus;
-  } cases[] = {{401, 401}, {403, 401}, {402, 402}, {429, 429}, {500, 502}, {503, 502}};
+  } cases[] = {{401, 403}, {403, 403}, {402, 402}, {429, 429}, {500, 502}, {503, 502}};
   for (const auto& c : cases) {
     const Reply r = chatWith("FAIL-" + std::to_string(c.providerStatus), {{"mode", "platform"}});
     EXPECT_EQ(r.status, c.serviceStatus) << c.providerStatus;
@@ -409,7 +409,7 @@ TEST_F(OpenAiProviderTest, PlatformAndOwnKeyModesAndErrorMapping) {
   ASSERT_EQ(post("/api/admin/scripted/reset", Json::object()).status, 200);
   const Reply test = post("/api/llm/test", {{"provider", "compat"}, {"apiKey", ""}}, token);
   EXPECT_EQ(test.json["success"], false);
-  EXPECT_EQ(test.json["error"].get<std::string>().rfind("401 ", 0), 0u) << test.body;
+  EXPECT_EQ(test.json["error"].get<std::string>().rfind("403 ", 0), 0u) << test.body;
 
   const Reply loc = post("/api/wiki/query", {{"stage", "locate"}, {"question", "WAL?"}, {"catalog", {{{"slug", "wal"}, {"title", "WAL"}}}}}, token);
   ASSERT_EQ(loc.status, 200) << loc.body;
@@ -433,7 +433,7 @@ TEST_F(OpenAiProviderTest, UnusableRepliesTimeoutsAndKeysAreReportedClearly) {
       {"TEXT-200", 502, "upstream says hello"},
       {"NOCHOICES", 502, "choices[0].message.content"},
       {"FAIL-404", 502, "404"},
-      {"ECHO-KEY", 401, "bad key: Bearer ***"},
+      {"ECHO-KEY", 403, "bad key: Bearer ***"},
   };
   for (const auto& c : cases) {
     const Reply r = chatWith(c.text, own);
@@ -494,7 +494,7 @@ TEST(OpenAiKeyLogging, TheRequestLogNeverCarriesTheKey) {
                     {"messages", {{{"role", "user"}, {"content", "hi"}}}}};
     const auto r = cli.Post("/api/llm/chat", {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 401);
+    EXPECT_EQ(r->status, 403);
     server.stop();
   }
   std::cerr.rdbuf(old);
@@ -502,7 +502,7 @@ TEST(OpenAiKeyLogging, TheRequestLogNeverCarriesTheKey) {
   fakeThread.join();
   std::filesystem::remove_all(dir);
   const std::string text = log.str();
-  EXPECT_NE(text.find("POST /api/llm/chat 401"), std::string::npos) << text;
+  EXPECT_NE(text.find("POST /api/llm/chat 403"), std::string::npos) << text;
   EXPECT_EQ(text.find("sk-never-log-this-9876"), std::string::npos) << text;
   EXPECT_EQ(text.find("Bearer"), std::string::npos) << text;
 }

@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, screenshotBothThemes, seriousA11yViolations, startServer, startService } from "./harness.mjs";
 import { RegisterPage, SettingsPage, SignInPage, SignOutDialog, waitForReady } from "./account.pages.mjs";
+import { eventually } from "./pages/core.mjs";
 
 const PASSWORD = "Tessaron-Test-2026";
 const EMAIL = "reader@example.com";
@@ -102,6 +103,24 @@ describe("account in browser mode", () => {
     await page.getByRole("button", { name: /我们具体收集这些\(共 19 项\)/ }).click();
     assert.equal(await settings.telemetry.locator("li").count(), 19);
     await page.getByRole("button", { name: "收起" }).click();
+    // Usage events of the screens reach the service while allowed, and stop at once when not.
+    const paletteOpens = async () => (await service.admin("/api/admin/telemetry?event=palette.open")).count;
+    const openAndClosePalette = async () => {
+      await page.keyboard.press("Control+K");
+      await page.getByRole("dialog").getByPlaceholder(/搜索档案或命令/).waitFor();
+      await page.keyboard.press("Escape");
+    };
+    const before = await paletteOpens();
+    await openAndClosePalette();
+    await eventually(async () => assert.equal(await paletteOpens(), before + 1));
+    await settings.telemetry.getByRole("button", { name: "已开启,点击关闭" }).click();
+    await settings.telemetry.getByText("已关闭,立即生效").waitFor();
+    await openAndClosePalette();
+    // Events go out one after another: once the next allowed one has arrived, an event
+    // sent while switched off would have arrived before it.
+    await settings.telemetry.getByRole("button", { name: /点击开启/ }).click();
+    await openAndClosePalette();
+    await eventually(async () => assert.equal(await paletteOpens(), before + 2));
     await settings.telemetry.getByRole("button", { name: "已开启,点击关闭" }).click();
     await settings.telemetry.getByText("已关闭,立即生效").waitFor();
     await settings.theme("深色").click();

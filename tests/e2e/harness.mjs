@@ -77,13 +77,16 @@ export async function startService() {
 //     D-Bus session whose files live in `keyring` (a folder); a later server given the same
 //     folder finds what an earlier one stored, as after quitting and starting again
 //   dataDir: reuse the data folder of an earlier server (it is then not removed on stop)
-export async function startServer({ library = true, serviceUrl, keyring, dataDir } = {}) {
+//   dialogAnswers: a JSON file answering the native dialogs browser mode lacks (a queue;
+//     see cli/answer_file_dialogs.h); what each dialog asked is appended to it + ".log"
+export async function startServer({ library = true, serviceUrl, keyring, dataDir, dialogAnswers } = {}) {
   const ownDir = !dataDir;
   const dir = dataDir ?? mkdtempSync(join(tmpdir(), "tessaron-e2e-"));
   const args = ["--data-dir", join(dir, "appdata")];
   if (library) args.push("--library", join(dir, "library"));
   args.push("serve", "--port", "0");
   if (serviceUrl) args.push("--service-url", serviceUrl);
+  if (dialogAnswers) args.push("--dialog-answers", dialogAnswers);
   let command = BIN;
   let commandArgs = args;
   let env = process.env;

@@ -42,7 +42,9 @@ describe("command palette and shortcuts", () => {
       await page.keyboard.press("Control+k");
       await page.getByRole("dialog", { name: "命令面板" }).waitFor();
       assert.equal(await palette(page).getByRole("combobox").getAttribute("placeholder"), "搜索档案或命令…");
-      assert.deepEqual(await options(page).locator(".palette-title").allTextContents(), ["新建档案", "设置"]);
+      // The list renders after the dialog opens.
+      await options(page).nth(2).waitFor();
+      assert.deepEqual(await options(page).locator(".palette-title").allTextContents(), ["新建档案", "导出 Markdown 文件夹", "设置"]);
       assert.equal(await options(page).first().getAttribute("aria-selected"), "true");
       assert.deepEqual(await screenshotBothThemes(page, "palette-commands"), []);
       await page.keyboard.press("Control+k");
@@ -79,7 +81,7 @@ describe("command palette and shortcuts", () => {
       await page.keyboard.press("Control+/");
       await sheet.waitFor({ state: "detached" });
 
-      // Ctrl+N: the create-page dialog (its stand-in, for now).
+      // Ctrl+N: the create-page dialog.
       await page.keyboard.press("Control+n");
       await page.getByRole("dialog", { name: "新建档案" }).waitFor();
       await page.keyboard.press("Escape");

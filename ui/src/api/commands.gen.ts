@@ -24,6 +24,46 @@ export interface StorageLocation {
   message?: string;
 }
 
+export interface PdfTextResult {
+  ok: boolean;
+  text: string;
+  pageCount: number;
+  hasTextLayer: boolean;
+  timedOut?: boolean;
+  error?: string;
+}
+
+export interface PdfEmbedValue {
+  path: string;
+  pdfText?: string;
+  pdfPages?: number;
+  pdfBytes?: number;
+  pdfScannable: boolean;
+  pdfTruncated: boolean;
+  name?: string;
+}
+
+export interface VideoEmbedValue {
+  path: string;
+  videoBytes?: number;
+  videoDurationSec?: number;
+  name?: string;
+}
+
+export interface PdfAttachment {
+  path: string;
+  embed: PdfEmbedValue;
+  extractOk: boolean;
+  extractError: string | null;
+}
+
+export interface LibraryExportResult {
+  dir: string;
+  pageCount: number;
+  mediaCount: number;
+  failed: string[];
+}
+
 export interface PaletteItem {
   kind: "action" | "page";
   id: string;
@@ -338,6 +378,62 @@ export interface LibrarySearch {
     tagHits: number;
     bodyHits: number;
   };
+}
+
+export interface ModelSettingsCard {
+  mode: string;
+  provider: string | null;
+  model: string | null;
+  keyPresent: boolean;
+  maskedKey: string | null;
+}
+
+export interface ProviderCatalog {
+  providers: {
+    slug: string;
+    name: string;
+    models: {
+      slug: string;
+      name: string;
+    }[];
+  }[];
+}
+
+export interface ConnectionTestResult {
+  ok: boolean;
+  message: string;
+}
+
+export interface MergeQuestion {
+  targetPageId: string;
+  targetTitle: string;
+  reason: string;
+}
+
+export interface IngestState {
+  stage: string | null;
+  steps: string[];
+  question: MergeQuestion | null;
+}
+
+export interface IngestDecision {
+  action: "merge" | "append" | "create";
+  targetPageId?: string | null;
+  reason: string;
+}
+
+export interface IngestResult {
+  outcome: "created" | "merged" | "aborted";
+  page: PageRecord | null;
+  openSlug: string;
+  decision: IngestDecision;
+  relations: unknown[];
+}
+
+export interface RecompileResult {
+  ok: boolean;
+  message: string;
+  page?: PageRecord;
 }
 
 export interface Commands {
@@ -1079,6 +1175,222 @@ export interface Commands {
     };
     result: null;
   };
+  /** Answers an ingest's merge question; false when it is not waiting for one */
+  "llm.answerIngestQuestion": {
+    args: {
+      jobId: string;
+      answer: "abort" | "create" | "merge";
+    };
+    result: boolean;
+  };
+  /** Deletes the stored model key and forgets it for this run */
+  "llm.clearApiKey": {
+    args: Record<string, never>;
+    result: ModelSettingsCard;
+  };
+  /** Completes or undoes ingest merges a crash interrupted */
+  "llm.finishInterruptedMerges": {
+    args: Record<string, never>;
+    result: {
+      finished: string[];
+      removed: string[];
+    };
+  };
+  /** The providers and models of the bring-your-own-key mode (cached 5 minutes) */
+  "llm.getCatalog": {
+    args: Record<string, never>;
+    result: ProviderCatalog;
+  };
+  /** Where a running ingest is, or null once it has ended */
+  "llm.ingestState": {
+    args: {
+      jobId: string;
+    };
+    result: IngestState | null;
+  };
+  /** The saved model choice; the key only as present or masked */
+  "llm.loadModelSettings": {
+    args: Record<string, never>;
+    result: ModelSettingsCard;
+  };
+  /** What the settings card shows on opening: the saved choice, the catalogue (or why it failed) and the first selection */
+  "llm.openModelSettings": {
+    args: Record<string, never>;
+    result: {
+      card: ModelSettingsCard;
+      catalog: ProviderCatalog | null;
+      catalogError: string | null;
+      choice: {
+        provider: string | null;
+        model: string | null;
+      } | null;
+    };
+  };
+  /** Tells the model about a page moved to the recycle bin */
+  "llm.recompileAfterDelete": {
+    args: {
+      pageId: string;
+    };
+    result: RecompileResult;
+  };
+  /** Refreshes a just-edited page's types, tags and summary from the model */
+  "llm.recompileAfterEdit": {
+    args: {
+      pageId: string;
+      previousSlug: string;
+      previousPageTypes: string[];
+      typedTags: string[];
+    };
+    result: RecompileResult;
+  };
+  /** Refreshes a restored page's metadata from the model */
+  "llm.recompileAfterRestore": {
+    args: {
+      pageId: string;
+    };
+    result: RecompileResult;
+  };
+  /** Saves mode, provider and model; a typed key goes to the credential store */
+  "llm.saveModelSettings": {
+    args: {
+      mode: "platform" | "byok";
+      provider?: string | null;
+      model?: string | null;
+      apiKey?: string | null;
+    };
+    result: ModelSettingsCard;
+  };
+  /** Compiles material into a new page as an "ingest" job; the job may stop at a merge question */
+  "llm.startIngest": {
+    args: {
+      title: string;
+      delta?: Delta;
+      html?: string;
+    };
+    result: {
+      jobId: string;
+    };
+  };
+  /** Tests a provider and key through the service */
+  "llm.testLlmConnection": {
+    args: {
+      apiKey?: string;
+      provider?: string;
+    };
+    result: ConnectionTestResult;
+  };
+  /** Tests the shown choice and saves it when the test passes */
+  "llm.testModelSettings": {
+    args: {
+      mode: "platform" | "byok";
+      provider?: string | null;
+      model?: string | null;
+      apiKey?: string | null;
+    };
+    result: {
+      ok: boolean;
+      message: string;
+      card: ModelSettingsCard;
+    };
+  };
+  /** Exports the library as Markdown files into a folder the user chooses (native folder dialog), as a job of kind export whose result is a LibraryExportResult; null when cancelled or without dialogs */
+  "media.exportLibraryMarkdown": {
+    args: Record<string, never>;
+    result: {
+      jobId: string;
+      dir: string;
+    } | null;
+  };
+  /** Exports the library as Markdown files into a given folder (scripting) */
+  "media.exportLibraryMarkdownTo": {
+    args: {
+      dir: string;
+    };
+    result: LibraryExportResult;
+  };
+  /** Exports one page as a Markdown file where the user chooses (native save dialog); the path, or null when cancelled or without dialogs */
+  "media.exportPageMarkdown": {
+    args: {
+      pageId: string;
+    };
+    result: string | null;
+  };
+  /** The text of a PDF file, read in a helper process within the time budget */
+  "media.extractPdfText": {
+    args: {
+      path: string;
+      budgetMs?: number;
+    };
+    result: PdfTextResult;
+  };
+  /** Bytes taken by the media folder (cached for two minutes unless forced) */
+  "media.getMediaUsage": {
+    args: {
+      force?: boolean;
+    };
+    result: number;
+  };
+  /** Checks an image chosen or pasted in the editor (type, size, content) and stores it; its reference */
+  "media.insertImage": {
+    args: {
+      base64: string;
+      mediaType: string;
+      fileName?: string;
+    };
+    result: {
+      path: string;
+    };
+  };
+  /** File names in the media folder that no page or trashed page refers to */
+  "media.listOrphanMedia": {
+    args: Record<string, never>;
+    result: string[];
+  };
+  /** Whether files are chosen with native dialogs (else the page's own file chooser) */
+  "media.nativePickers": {
+    args: Record<string, never>;
+    result: boolean;
+  };
+  /** The native dialog 选择 PDF 文件; the chosen path, or null when cancelled or without dialogs */
+  "media.pickPdf": {
+    args: Record<string, never>;
+    result: string | null;
+  };
+  /** The native dialog 选择视频文件; the chosen path, or null when cancelled or without dialogs */
+  "media.pickVideo": {
+    args: Record<string, never>;
+    result: string | null;
+  };
+  /** Removes the unreferenced media files; how many were removed */
+  "media.purgeOrphanMedia": {
+    args: Record<string, never>;
+    result: number;
+  };
+  /** Stores a PDF and extracts its text, as a job of kind pdf-attach (stages saving, extracting, done) whose result is a PdfAttachment */
+  "media.savePdfAttachment": {
+    args: {
+      path?: string;
+      base64?: string;
+      name?: string;
+    };
+    result: {
+      jobId: string;
+    };
+  };
+  /** Checks and stores a video file (a path, or the bytes with their extension); its reference and embed value */
+  "media.saveVideoAttachment": {
+    args: {
+      path?: string;
+      base64?: string;
+      extension?: string;
+      durationSec?: number;
+      name?: string;
+    };
+    result: {
+      path: string;
+      embed: VideoEmbedValue;
+    };
+  };
   /** Brings the search index up to date with the given summaries or the library */
   "search.refreshSearchIndex": {
     args: {
@@ -1797,6 +2109,7 @@ export interface Events {
     total: number;
     message: string;
     error?: unknown;
+    detail?: unknown;
   };
 }
 

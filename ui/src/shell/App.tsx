@@ -6,17 +6,13 @@ import { RegisterScreen } from "../account/RegisterScreen";
 import { SignInScreen } from "../account/SignInScreen";
 import { MainLayout } from "./MainLayout";
 import { Placeholder } from "./Placeholder";
+import { EntryPlaceholder } from "./EntryPlaceholder";
 import { RecycleBin } from "../store/RecycleBin";
 import { SettingsScreen } from "./SettingsScreen";
 import { SessionContext, takeCarriedNotice } from "./session";
 import { applyMode, followSystem, startMode, type ThemeMode } from "./theme";
 
 type BootState = "auth" | "storage" | "login" | "restore" | "ready";
-
-function EntryScreen() {
-  const { slug = "" } = useParams();
-  return <Placeholder title={`档案：${slug}`} address="/entry/:slug" />;
-}
 
 function EditScreen() {
   const { id = "" } = useParams();
@@ -53,7 +49,7 @@ function ReadyRoutes() {
       <Route element={<MainLayout />}>
         <Route path="/" element={<Placeholder title="首页" address="/" />} />
         <Route path="/recycle-bin" element={<RecycleBin />} />
-        <Route path="/entry/:slug" element={<EntryScreen />} />
+        <Route path="/entry/:slug" element={<EntryPlaceholder />} />
         <Route path="/edit/:id" element={<EditScreen />} />
         <Route path="/new" element={<Placeholder title="新建档案" address="/new" />} />
         <Route path="/settings" element={<SettingsScreen />} />

@@ -1,11 +1,12 @@
 import { useMemo, useRef, useState } from "react";
 import "./shell.css";
 import { Outlet, useNavigate } from "react-router-dom";
-import { useNotices } from "../kit";
+import { errorText, useNotices } from "../kit";
+import { exportLibrary, exportSummary } from "../media/libraryExport";
+import { NewPageDialog } from "../llm/NewPageDialog";
 import type { ActionEnv, PaletteMode } from "./actions";
-import { ADDRESS } from "./addresses";
+import { entryAddress } from "./addresses";
 import { CommandPalette } from "./CommandPalette";
-import { CreatePagePlaceholder } from "./CreatePagePlaceholder";
 import { ShortcutSheet } from "./ShortcutSheet";
 import { Sidebar } from "./sidebar/Sidebar";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";
@@ -31,6 +32,17 @@ export function MainLayout() {
         searchInput.current?.select();
       },
       openCreatePage: () => setCreateOpen(true),
+      // The palette's export: the same flow as the settings card, its outcome as a notice.
+      exportLibrary: () => {
+        void exportLibrary().then(
+          (result) => {
+            if (!result) return;
+            const summary = exportSummary(result);
+            notify({ kind: summary.failures ? "warning" : "success", title: summary.text, description: summary.failures });
+          },
+          (error: unknown) => notify({ kind: "error", title: "✗ " + (errorText(error) || "导出失败") }),
+        );
+      },
       comingSoon: (what) => notify({ kind: "info", title: "敬请期待", description: `「${what}」还在开发中。` }),
     }),
     [navigate, notify],
@@ -54,11 +66,12 @@ export function MainLayout() {
       )}
       {sheetOpen && <ShortcutSheet onClose={() => setSheetOpen(false)} />}
       {createOpen && (
-        <CreatePagePlaceholder
+        <NewPageDialog
           onClose={() => setCreateOpen(false)}
-          onWriteByHand={() => {
+          onOpenPage={(slug) => {
             setCreateOpen(false);
-            navigate(ADDRESS.newPage);
+            // After the next screen refresh, so the dialog is gone before the page shows.
+            requestAnimationFrame(() => navigate(entryAddress(slug)));
           }}
         />
       )}

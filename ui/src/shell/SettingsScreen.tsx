@@ -4,7 +4,10 @@ import { AccountInfoCard } from "../account/AccountInfoCard";
 import { SignOutCard } from "../account/SignOutCard";
 import { TelemetryCard } from "../account/TelemetryCard";
 import { StorageLocationCard } from "../fs/StorageLocationCard";
+import { AttachmentStorageCard } from "../media/AttachmentStorageCard";
+import { ExportCard } from "../media/ExportCard";
 import { PageHeader } from "../kit";
+import { ModelSettingsCard } from "../llm/ModelSettingsCard";
 import { AppearanceCard } from "./AppearanceCard";
 import { HelpCard } from "./HelpCard";
 
@@ -21,6 +24,9 @@ export function SettingsScreen() {
       <PageHeader title="设置" subtitle="桌面端偏好、LLM、加密备份" />
       <AccountInfoCard />
       <StorageLocationCard />
+      <ModelSettingsCard />
+      <AttachmentStorageCard />
+      <ExportCard />
       {settings && (
         <TelemetryCard
           enabled={settings.telemetryEnabled}

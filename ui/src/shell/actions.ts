@@ -14,6 +14,7 @@ export interface ActionEnv {
   toggleShortcutSheet(): void;
   focusSearch(): void;
   openCreatePage(): void;
+  exportLibrary(): void;
   comingSoon(what: string): void;
 }
 
@@ -79,8 +80,8 @@ export const ACTIONS: readonly ActionDefinition[] = [
     id: "export-md",
     label: "导出 Markdown",
     palette: { title: "导出 Markdown 文件夹", keywords: ["导出", "markdown", "export"] },
-    available: false,
-    run: (env) => env.comingSoon("导出 Markdown"),
+    available: true,
+    run: (env) => env.exportLibrary(),
   },
   {
     id: "goto-settings",

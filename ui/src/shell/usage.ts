@@ -1,10 +1,10 @@
 // The anonymous usage events these screens send ("search.execute", "palette.open",
 // "palette.action", "shortcut.used", "diary.open"), all through this one function.
-//
-// The core's command that sends them to the service (it checks the user's setting and
-// never fails) is not part of this build yet. Until it is, each event is announced in
-// the page as a "tessaron:usage" DOM event, which the end-to-end tests listen to; wiring
-// the command in is a change to this function only.
+// The core sends them to the service when the user allows it and never fails; each
+// event is also announced in the page as a "tessaron:usage" DOM event, which the
+// end-to-end tests listen to.
+import { invoke } from "../api/commands";
+
 export type UsageEventName = "search.execute" | "palette.open" | "palette.action" | "shortcut.used" | "diary.open";
 
 export interface UsageEventDetail {
@@ -13,6 +13,7 @@ export interface UsageEventDetail {
 }
 
 export function track(event: UsageEventName, props: UsageEventDetail["props"] = {}): void {
+  void invoke("account.track", { event, props }).catch(() => undefined);
   try {
     window.dispatchEvent(new CustomEvent<UsageEventDetail>("tessaron:usage", { detail: { event, props } }));
   } catch {

@@ -24,6 +24,9 @@ export function PageDeleteDialog({ page, onClose, onDeleted }: Props) {
     setError(null);
     try {
       await invoke("store.softDeletePage", { pageId: id });
+      // The model is told in the background; the core logs a failure, the page stays in
+      // the recycle bin either way.
+      void invoke("llm.recompileAfterDelete", { pageId: id }).catch(() => undefined);
       onDeleted(false);
     } catch (e) {
       setError(errorText(e) || "删除失败");

@@ -64,6 +64,9 @@ export function RecycleBin() {
     setError(null);
     try {
       const page = await invoke("store.restorePage", { pageId: id });
+      // The model refreshes the restored page's metadata in the background; the core logs
+      // a failure and the restore stands.
+      void invoke("llm.recompileAfterRestore", { pageId: id }).catch(() => undefined);
       navigate(entryAddress(text(page.slug)));
     } catch (e) {
       setError(errorText(e) || "恢复失败");

@@ -130,12 +130,23 @@ export function Sidebar({ env, searchInput }: Props) {
     }
   };
 
+  // One page as a Markdown file where the user saves it (native save dialog).
+  const exportPage = async (page: PageOutline) => {
+    try {
+      const path = await invoke("media.exportPageMarkdown", { pageId: page.id });
+      if (path) notify({ kind: "success", title: "已导出:" + path });
+    } catch (e) {
+      notify({ kind: "error", title: errorText(e) || "导出失败" });
+    }
+  };
+
   const menuEntries = (row: TreeRow) => {
     if (row.kind === "page") {
       return pageMenu(row.page, choices, {
         regroup: (page, groupId) => void regroup(page.id, groupId),
         createGroup: (parentId) => setGroupDialog({ mode: "create", parentId }),
         deletePage: (page) => void askDeletePage(page),
+        exportPage: (page) => void exportPage(page),
       });
     }
     if (row.kind === "group") {

@@ -7,10 +7,11 @@ export interface PageMenuActions {
   regroup: (page: PageOutline, groupId: string | null) => void;
   createGroup: (parentId: string | null) => void;
   deletePage: (page: PageOutline) => void;
+  exportPage: (page: PageOutline) => void;
 }
 
 // "修改分组" lists "未分组" and every group (depth first, indented), the page's current
-// place moved to the top and marked; then "新建分组…". Then "删除".
+// place moved to the top and marked; then "新建分组…". Then "导出为 Markdown", "删除".
 export function pageMenu(page: PageOutline, groups: GroupChoice[], actions: PageMenuActions): MenuEntry[] {
   const current = page.groupId ?? null;
   const choices: MenuEntry[] = [
@@ -32,6 +33,7 @@ export function pageMenu(page: PageOutline, groups: GroupChoice[], actions: Page
       label: "修改分组",
       entries: [...choices, { kind: "separator", key: "sep" }, { key: "new-group", label: "新建分组…", onSelect: () => actions.createGroup(null) }],
     },
+    { key: "export", label: "导出为 Markdown", onSelect: () => actions.exportPage(page) },
     { key: "delete", label: "删除", danger: true, onSelect: () => actions.deletePage(page) },
   ];
 }
