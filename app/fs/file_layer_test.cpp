@@ -86,7 +86,9 @@ TEST(DiskFileSystem, SentinelLibraryWithoutAccountIsNeverWritten) {
   DiskFileSystem files;
   EXPECT_THROW(files.writeText("/__tessaron_no_account__/library/manifest.json", "{}"), core::CommandError);
   EXPECT_THROW(files.ensureDir("/__tessaron_no_account__/library/pages"), core::CommandError);
-  if (!existedBefore) EXPECT_FALSE(std::filesystem::exists("/__tessaron_no_account__"));
+  if (!existedBefore) {
+    EXPECT_FALSE(std::filesystem::exists("/__tessaron_no_account__"));
+  }
 }
 
 TEST(FallbackFileSystem, FollowsTheKeyValueLayout) {
