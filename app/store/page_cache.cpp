@@ -13,6 +13,7 @@
 
 #include "app/fs/file_system.h"
 #include "app/store/library_files.h"
+#include "app/store/slug_index.h"
 
 namespace tessaron::store {
 namespace {
@@ -39,6 +40,9 @@ struct FolderCache {
   // whole folder's list on every call.
   std::shared_ptr<FolderSnapshot::Pages> pages = std::make_shared<FolderSnapshot::Pages>();
   std::set<std::string> forgotten;  // written or removed through the store
+  // The slugs of `pages`, built when first asked for and kept current by watched scans;
+  // a full scan drops it (it rebuilds the page list).
+  std::unique_ptr<SlugIndex> slugs;
 };
 
 // `cache.pages`, ready to change (the cache's mutex held).
@@ -158,6 +162,7 @@ FolderSnapshot fullScan(core::Context& ctx, const std::string& folder, FolderCac
     }
   }
   readPages(ctx.files, folder, toRead, pages, toReadNames);
+  cache.slugs.reset();
   cache.entries = std::move(entries);
   cache.pages = std::make_shared<FolderSnapshot::Pages>(std::move(pages));
   return publish(cache);
@@ -182,15 +187,20 @@ FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, Folder
     const auto st = ctx.files.stat(path);
     if (!st || !st->isFile) {
       if (it != cache.entries.end()) {
-        writable()[it->second.position] = nullptr;
+        auto& slot = writable()[it->second.position];
+        if (cache.slugs && slot) cache.slugs->remove(*slot);
+        slot = nullptr;
         cache.entries.erase(it);
         removed = true;
       }
       continue;
     }
     auto page = parseCachedPage(name, ctx.files.readText(path));
+    if (cache.slugs) cache.slugs->add(*page);
     if (it != cache.entries.end()) {
-      writable()[it->second.position] = std::move(page);
+      auto& slot = writable()[it->second.position];
+      if (cache.slugs && slot) cache.slugs->remove(*slot);
+      slot = std::move(page);
       it->second = entryFor(st, startNs, it->second.position);
     } else {
       cache.entries.emplace(name, entryFor(st, startNs, writable().size()));
@@ -211,17 +221,33 @@ FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, Folder
   return publish(cache);
 }
 
+// The folder as it is now (the cache's mutex held).
+FolderSnapshot scanLocked(core::Context& ctx, const std::string& folder, FolderCache& cache) {
+  if (cache.watch) {
+    fs::FolderWatch::Changes changes = cache.watch->poll();
+    if (!changes.lost) return watchedScan(ctx, folder, cache, std::move(changes));
+    cache.watch.reset();
+  }
+  return fullScan(ctx, folder, cache);
+}
+
 }  // namespace
 
 FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder) {
   auto cache = folderCache(ctx, folder);
   std::lock_guard lock(cache->mutex);
-  if (cache->watch) {
-    fs::FolderWatch::Changes changes = cache->watch->poll();
-    if (!changes.lost) return watchedScan(ctx, folder, *cache, std::move(changes));
-    cache->watch.reset();
+  return scanLocked(ctx, folder, *cache);
+}
+
+void withSlugIndex(core::Context& ctx, const std::string& folder, const std::function<void(const SlugIndex&)>& use) {
+  auto cache = folderCache(ctx, folder);
+  std::lock_guard lock(cache->mutex);
+  const FolderSnapshot snapshot = scanLocked(ctx, folder, *cache);
+  if (!cache->slugs) {
+    cache->slugs = std::make_unique<SlugIndex>();
+    for (const auto& page : snapshot) cache->slugs->add(*page);
   }
-  return fullScan(ctx, folder, *cache);
+  use(*cache->slugs);
 }
 
 void forgetPageFile(core::Context& ctx, const std::string& path) {

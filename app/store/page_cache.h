@@ -14,12 +14,14 @@
 // Order: the order the file layer listed the folder in when it was last listed, with
 // files created since then at the end.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/context.h"
 #include "app/store/cached_page.h"
+#include "app/store/slug_index.h"
 
 namespace tessaron::store {
 
@@ -41,6 +43,11 @@ class FolderSnapshot {
 };
 
 FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder);
+
+// Scans the folder, then calls `use` with the slugs of its pages as that scan saw them;
+// no scan of the folder changes them until `use` returns. The index is built at the
+// first call and then kept current by the scans, so a lookup does not visit every page.
+void withSlugIndex(core::Context& ctx, const std::string& folder, const std::function<void(const SlugIndex&)>& use);
 
 // The snapshot's live pages (parsed, not deleted, with a safe id), newest `updatedAt`
 // first, ties in listing order: the order every page list shows. Pointers stay valid
