@@ -13,7 +13,6 @@
 
 #include "app/fs/file_system.h"
 #include "app/store/library_files.h"
-#include "app/store/slug_index.h"
 
 namespace tessaron::store {
 namespace {
@@ -40,9 +39,21 @@ struct FolderCache {
   // whole folder's list on every call.
   std::shared_ptr<FolderSnapshot::Pages> pages = std::make_shared<FolderSnapshot::Pages>();
   std::set<std::string> forgotten;  // written or removed through the store
-  // The slugs of `pages`, built when first asked for and kept current by watched scans;
-  // a full scan drops it (it rebuilds the page list).
-  std::unique_ptr<SlugIndex> slugs;
+  // Counts changes of `pages`; snapshots carry the count they were taken at.
+  std::uint64_t generation = 0;
+  // `pages` by id and by slug, each built when first asked for and kept current by
+  // watched scans; a full scan drops them (it rebuilds the page list).
+  std::unique_ptr<PageKeyIndex> ids;
+  std::unique_ptr<PageKeyIndex> slugs;
+
+  void indexAdd(const CachedPage& page) {
+    if (ids) ids->add(page);
+    if (slugs) slugs->add(page);
+  }
+  void indexRemove(const CachedPage& page) {
+    if (ids) ids->remove(page);
+    if (slugs) slugs->remove(page);
+  }
 };
 
 // `cache.pages`, ready to change (the cache's mutex held).
@@ -127,7 +138,8 @@ void readPages(fs::FileSystem& files, const std::string& folder, const std::vect
 
 FolderSnapshot publish(FolderCache& cache) {
   cache.forgotten.clear();
-  return FolderSnapshot(cache.pages);
+  ++cache.generation;
+  return FolderSnapshot(cache.pages, cache.generation);
 }
 
 // Lists the folder and re-reads every file not proven unchanged by size and time.
@@ -162,6 +174,7 @@ FolderSnapshot fullScan(core::Context& ctx, const std::string& folder, FolderCac
     }
   }
   readPages(ctx.files, folder, toRead, pages, toReadNames);
+  cache.ids.reset();
   cache.slugs.reset();
   cache.entries = std::move(entries);
   cache.pages = std::make_shared<FolderSnapshot::Pages>(std::move(pages));
@@ -172,7 +185,7 @@ FolderSnapshot fullScan(core::Context& ctx, const std::string& folder, FolderCac
 FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, FolderCache& cache, fs::FolderWatch::Changes changes) {
   std::set<std::string> names(changes.names.begin(), changes.names.end());
   names.insert(cache.forgotten.begin(), cache.forgotten.end());
-  if (names.empty()) return FolderSnapshot(cache.pages);
+  if (names.empty()) return FolderSnapshot(cache.pages, cache.generation);
   FolderSnapshot::Pages* pages = nullptr;  // taken for writing at the first change
   auto writable = [&]() -> FolderSnapshot::Pages& {
     if (pages == nullptr) pages = &writablePages(cache);
@@ -188,7 +201,7 @@ FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, Folder
     if (!st || !st->isFile) {
       if (it != cache.entries.end()) {
         auto& slot = writable()[it->second.position];
-        if (cache.slugs && slot) cache.slugs->remove(*slot);
+        if (slot) cache.indexRemove(*slot);
         slot = nullptr;
         cache.entries.erase(it);
         removed = true;
@@ -196,10 +209,10 @@ FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, Folder
       continue;
     }
     auto page = parseCachedPage(name, ctx.files.readText(path));
-    if (cache.slugs) cache.slugs->add(*page);
+    cache.indexAdd(*page);
     if (it != cache.entries.end()) {
       auto& slot = writable()[it->second.position];
-      if (cache.slugs && slot) cache.slugs->remove(*slot);
+      if (slot) cache.indexRemove(*slot);
       slot = std::move(page);
       it->second = entryFor(st, startNs, it->second.position);
     } else {
@@ -239,15 +252,35 @@ FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder) {
   return scanLocked(ctx, folder, *cache);
 }
 
-void withSlugIndex(core::Context& ctx, const std::string& folder, const std::function<void(const SlugIndex&)>& use) {
+namespace {
+
+// The cache's index by `key`, built from its pages if missing (the cache's mutex held).
+const PageKeyIndex& pageIndex(FolderCache& cache, PageKey key) {
+  std::unique_ptr<PageKeyIndex>& index = key == PageKey::kId ? cache.ids : cache.slugs;
+  if (!index) {
+    index = std::make_unique<PageKeyIndex>(key);
+    for (const auto& page : *cache.pages) index->add(*page);
+  }
+  return *index;
+}
+
+}  // namespace
+
+void withPageIndex(core::Context& ctx, const std::string& folder, PageKey key,
+                   const std::function<void(const PageKeyIndex&)>& use) {
   auto cache = folderCache(ctx, folder);
   std::lock_guard lock(cache->mutex);
-  const FolderSnapshot snapshot = scanLocked(ctx, folder, *cache);
-  if (!cache->slugs) {
-    cache->slugs = std::make_unique<SlugIndex>();
-    for (const auto& page : snapshot) cache->slugs->add(*page);
-  }
-  use(*cache->slugs);
+  scanLocked(ctx, folder, *cache);
+  use(pageIndex(*cache, key));
+}
+
+bool withPageIndexOf(core::Context& ctx, const std::string& folder, const FolderSnapshot& snapshot, PageKey key,
+                     const std::function<void(const PageKeyIndex&)>& use) {
+  auto cache = folderCache(ctx, folder);
+  std::lock_guard lock(cache->mutex);
+  if (cache->generation != snapshot.generation()) return false;
+  use(pageIndex(*cache, key));
+  return true;
 }
 
 void forgetPageFile(core::Context& ctx, const std::string& path) {

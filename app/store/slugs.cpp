@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/store/library_files.h"
 #include "app/store/page_cache.h"
+#include "app/store/page_record_view.h"
 #include "app/text/char_classes.h"
 #include "app/text/lower_case.h"
 #include "app/text/trim.h"
@@ -32,14 +33,21 @@ std::string uniqueSlug(core::Context& ctx, const std::string& title, const std::
                        const std::optional<std::string>& ignoreId) {
   const std::string base = slugFromTitle(title);
   std::string result;
-  withSlugIndex(ctx, pagesDirOf(library), [&](const SlugIndex& slugs) {
-    if (!slugs.taken(base, ignoreId)) {
+  withPageIndex(ctx, pagesDirOf(library), PageKey::kSlug, [&](const PageKeyIndex& slugs) {
+    auto taken = [&](const std::string& slug) {
+      for (const CachedPage* page : slugs.find(slug)) {
+        const bool ignored = ignoreId && page->id == *ignoreId && PageRecordView(page->light).idIsText();
+        if (!ignored) return true;
+      }
+      return false;
+    };
+    if (!taken(base)) {
       result = base;
       return;
     }
     for (int n = 2; n <= 999; ++n) {
       std::string candidate = base + "-" + std::to_string(n);
-      if (!slugs.taken(candidate, ignoreId)) {
+      if (!taken(candidate)) {
         result = std::move(candidate);
         return;
       }

@@ -1,7 +1,8 @@
-#include "app/store/slug_index.h"
+#include "app/store/page_key_index.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaron::store {
@@ -12,29 +13,29 @@ std::shared_ptr<CachedPage> page(const std::string& id, const std::string& slug)
   p->parsed = true;
   p->id = id;
   p->slug = slug;
-  p->light = Json{{"id", id}, {"slug", slug}};
   return p;
 }
 
-// Pages sharing a slug leave in either order; the index must not keep a view of a page
+// Pages sharing a key leave in either order; the index must not keep a view of a page
 // that has gone (the sanitizers see one that does).
-TEST(SlugIndex, PagesSharingASlugLeaveInEitherOrder) {
+TEST(PageKeyIndex, PagesSharingAKeyLeaveInEitherOrder) {
   for (const bool firstLeavesFirst : {true, false}) {
-    SlugIndex index;
+    PageKeyIndex index(PageKey::kSlug);
     auto a = page("a", "same");
     auto b = page("b", "same");
+    auto unparsed = page("c", "same");
+    unparsed->parsed = false;
     index.add(*a);
     index.add(*b);
-    EXPECT_TRUE(index.taken("same", "a"));
-    EXPECT_TRUE(index.taken("same", "b"));
+    index.add(*unparsed);
+    EXPECT_EQ(index.find("same").size(), 2u);
     auto& leaving = firstLeavesFirst ? a : b;
-    const std::string stays = firstLeavesFirst ? "b" : "a";
+    const CachedPage* stays = firstLeavesFirst ? b.get() : a.get();
     index.remove(*leaving);
     leaving.reset();
-    EXPECT_TRUE(index.taken("same", std::nullopt));
-    EXPECT_FALSE(index.taken("same", stays));
-    index.remove(*(firstLeavesFirst ? b : a));
-    EXPECT_FALSE(index.taken("same", std::nullopt));
+    EXPECT_EQ(index.find("same"), std::vector<const CachedPage*>{stays});
+    index.remove(*stays);
+    EXPECT_TRUE(index.find("same").empty());
   }
 }
 
