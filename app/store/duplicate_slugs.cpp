@@ -140,11 +140,12 @@ std::vector<DuplicateGroup> findDuplicateGroups(const std::vector<std::string>& 
   // number found so far plus 1 + min(|X|−i−1, |Y|−j−1); a pair whose bound falls below α
   // is dropped (positional filter). The bounds are lowered by a hair before rounding up
   // so that rounding in the floating-point test can only add candidates.
-  // Slugs that share a long common part (the pages of one section of a manual) share
-  // their rarest bigrams, so these filters pass most pairs of such a family, and families
-  // grow with the library. Each remaining candidate is therefore first tested against
-  // an overlap bound from bucket counts (OverlapSketch), which the differing rest of
-  // the slugs defeats, and only then checked exactly.
+  // Slug bigrams come from a small alphabet, so a set meets hundreds of others that
+  // share one of its rarer bigrams by chance, and these meetings grow with the square of
+  // the library. Each pair is therefore tested against overlap bounds from bucket counts
+  // (overlap_sketch.h) — the small sketch at its first meeting, ending it for most, the
+  // finer one before the exact check. A first shared bigram too late in X for sets of
+  // |Y| leaves too little to reach α; lists grow by size, so the scan of a list ends there.
   std::vector<std::vector<std::uint32_t>> grams(n);
   std::unordered_map<std::uint32_t, std::uint32_t> freq;
   for (std::size_t i = 0; i < n; ++i) {
@@ -199,7 +200,8 @@ std::vector<DuplicateGroup> findDuplicateGroups(const std::vector<std::string>& 
   struct Posting {
     std::uint32_t slot;
     std::uint32_t position;
-    std::uint32_t size;  // of the set, so scanning a list does not visit every set
+    std::uint32_t size;       // of the set, and
+    PresenceSketch presence;  // its sketch, so scanning a list does not visit every set
   };
   std::vector<std::vector<Posting>> lists(byRarity.size());  // rank → (slot, position in it, size)
   std::vector<std::size_t> listStart(byRarity.size(), 0);    // entries before it are too small
@@ -222,13 +224,14 @@ std::vector<DuplicateGroup> findDuplicateGroups(const std::vector<std::string>& 
         const Posting& posting = list[e];
         // A first shared bigram this late leaves too little of X for sets this large
         // (α grows with |Y|); larger ones follow, and later positions leave even less.
+        // Sets met before need no more counting: nothing after this can drop them.
         if (rest + 1 < alphaOf[size + posting.size]) break;
         std::int32_t& count = found[posting.slot];
         if (count == kDropped) continue;
         const std::size_t alpha = alphaOf[size + posting.size];
         if (count == 0) {
           touched.push_back(posting.slot);
-          if (presence[at].bound(presence[posting.slot]) < alpha) {
+          if (presence[at].bound(posting.presence) < alpha) {
             count = kDropped;
             continue;
           }
@@ -251,7 +254,7 @@ std::vector<DuplicateGroup> findDuplicateGroups(const std::vector<std::string>& 
     }
     const std::size_t indexed = std::min(size, size - std::min(size, atLeast(indexShare * static_cast<double>(size))) + 1);
     for (std::size_t k = 0; k < indexed; ++k)
-      lists[x[k]].push_back(Posting{at, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(size)});
+      lists[x[k]].push_back(Posting{at, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(size), presence[at]});
   }
   return collectGroups(n, pairs);
 }

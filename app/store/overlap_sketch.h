@@ -34,8 +34,8 @@ inline std::size_t bucketOf(std::uint32_t value, int bits) {
 
 // 128 buckets as presence bits, plus how many values share a bucket with an earlier one
 // ("extra"). Each bucket both sets hold contributes min(count) <= 1 + min(count − 1), so
-// the overlap is at most the common buckets plus the smaller extra. Sixteen bytes: made
-// to be tested against many sets while scanning.
+// the overlap is at most the common buckets plus the smaller extra. Small enough to
+// travel with every index entry, so a scan tests it without visiting the set.
 class PresenceSketch {
  public:
   PresenceSketch() = default;
@@ -54,7 +54,7 @@ class PresenceSketch {
 
  private:
   std::array<std::uint64_t, 2> bits_{};
-  std::size_t extra_ = 0;
+  std::uint32_t extra_ = 0;
 };
 
 // 256 buckets with their counts.
