@@ -1,6 +1,8 @@
 #include "app/store/lint.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <unordered_map>
 
 #include "app/core/clock.h"
@@ -39,6 +41,17 @@ Json runLint(core::Context& ctx) {
     } else {
       trashedIds[r.id] = true;
     }
+  }
+  // The duplicate search takes the longest on large libraries and needs only the slugs:
+  // it runs on a thread of its own while this one collects the other issues.
+  std::vector<std::string> slugs;
+  slugs.reserve(live.size());
+  for (const auto* r : live) slugs.push_back(PageRecordView(*r->light).slug());
+  std::future<std::vector<DuplicateGroup>> duplicateGroups;
+  try {
+    duplicateGroups = std::async(std::launch::async, [&slugs] { return findDuplicateGroups(slugs); });
+  } catch (const std::system_error&) {
+    duplicateGroups = std::async(std::launch::deferred, [&slugs] { return findDuplicateGroups(slugs); });
   }
   std::unordered_map<std::string, std::size_t> inbound;
   for (const auto* r : live)
@@ -82,10 +95,7 @@ Json runLint(core::Context& ctx) {
   });
   for (auto& item : staleItems) stale.push_back(std::move(std::get<2>(item)));
 
-  std::vector<std::string> slugs;
-  slugs.reserve(live.size());
-  for (const auto* r : live) slugs.push_back(PageRecordView(*r->light).slug());
-  for (const auto& g : findDuplicateGroups(slugs)) {
+  for (const auto& g : duplicateGroups.get()) {
     Json pages = Json::array();
     for (auto i : g.members)
       pages.push_back(Json{{"pageId", live[i]->id}, {kSlug, slugs[i]}, {kTitle, PageRecordView(*live[i]->light).title()}});
