@@ -1,47 +1,55 @@
-// Search latency of the in-memory index against SQLite FTS5 (trigram tokenizer) over the
-// same page documents, in one run. For each library size: generate the library, load its
-// page files, build both indexes, then time 200 corpus queries (1–3 terms, Chinese and
-// Latin) on each and print median and p99 per query and the ratio ours / FTS5.
+// Search latency of the in-memory index against SQLite FTS5 asked the same question
+// (bench/support/fts5_peer.h), over the same pages, in one run.
 //
-// Usage: bench_search [--pages=10000,100000] [--queries=200] [--reps=5] [--dir=/tmp/...]
+// For each library size: generate the library, read its page files, build both indexes,
+// draw queries as people type them (bench/support/query_sampler.h), then
+//   1. prove both sides return the same pages in the same order for every query, without
+//      a limit and at the limit the sidebar uses — the run stops with exit code 1 at the
+//      first size where they differ, before anything is timed;
+//   2. time every query once on each side (the first run: nothing warmed for that query),
+//      then `reps` more rounds, alternating which side goes first;
+// and print median, p95 and p99 per query for all queries and for the queries whose terms
+// all have 3+ characters (those FTS5 answers from its trigram index alone), with the
+// ratio ours / FTS5. Ours also builds the matched fields and the snippet of each result;
+// FTS5 returns row and title.
 //
-// FTS5 query form: a term of 3 or more characters goes into one MATCH expression
-// ("t1" AND "t2", each a quoted substring); shorter terms cannot use trigrams and become
-// (title LIKE '%t%' OR tags LIKE ... OR body LIKE ...), the documented FTS5 fallback.
-// Both sides stop at 50 results. Ours also builds the per-field match and the snippet.
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <chrono>
+// Usage: bench_search [--pages=10000,100000] [--queries=300] [--reps=5] [--limit=50] [--dir=DIR]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/core/json.h"
-#include "app/store/search/search_records.h"
 #include "app/store/search/search_index.h"
-#include "app/text/lower_case.h"
+#include "app/store/search/search_records.h"
 #include "app/text/utf8.h"
+#include "bench/support/bench_stats.h"
+#include "bench/support/corpus.h"
+#include "bench/support/fts5_peer.h"
 #include "bench/support/library_generator.h"
+#include "bench/support/query_sampler.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using tessaron::store::IndexedDocument;
+using namespace tessaron;
+using bench::Clock;
+using bench::percentile;
 
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+// Keeps result sizes alive so timed calls are not optimised away.
+volatile std::size_t resultSink = 0;
 
 struct Options {
   std::vector<std::size_t> sizes = {10000, 100000};
-  std::size_t queries = 200;
+  std::size_t queries = 300;
   int reps = 5;
-  std::string dir = "/tmp/tessaron-bench-search";
+  std::size_t limit = 50;
+  std::string dir = (std::filesystem::temp_directory_path() / "tessaron-bench-search").string();
 };
 
 Options parse(int argc, char** argv) {
@@ -57,6 +65,8 @@ Options parse(int argc, char** argv) {
       o.queries = std::stoul(q);
     } else if (auto r = value("--reps="); !r.empty()) {
       o.reps = std::stoi(r);
+    } else if (auto l = value("--limit="); !l.empty()) {
+      o.limit = std::stoul(l);
     } else if (auto d = value("--dir="); !d.empty()) {
       o.dir = d;
     } else {
@@ -71,218 +81,181 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
+bool allTermsLong(const std::string& query) {
+  std::stringstream ss(query);
+  for (std::string t; ss >> t;)
+    if (text::codePointCount(t) < 3) return false;
+  return true;
 }
 
-std::vector<std::string> splitTerms(const std::string& query) {
-  std::vector<std::string> terms;
-  std::stringstream ss(tessaron::text::toLowerSimple(query));
-  for (std::string t; ss >> t;) terms.push_back(t);
-  return terms;
+// Positions in `docs` of our results (ids are unique, so the map is exact).
+std::vector<std::int64_t> ourRows(const std::vector<store::SearchResult>& results,
+                                  const std::map<std::string, std::int64_t>& rowOf) {
+  std::vector<std::int64_t> rows;
+  rows.reserve(results.size());
+  for (const auto& r : results) rows.push_back(rowOf.at(r.pageId));
+  return rows;
+}
+std::vector<std::int64_t> peerRows(const std::vector<bench::Fts5Peer::Hit>& hits) {
+  std::vector<std::int64_t> rows;
+  rows.reserve(hits.size());
+  for (const auto& h : hits) rows.push_back(h.row);
+  return rows;
 }
 
-void check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-class Fts5 {
- public:
-  explicit Fts5(const std::vector<IndexedDocument>& docs) {
-    check(sqlite3_open(":memory:", &db_), db_, "open");
-    exec("CREATE VIRTUAL TABLE docs USING fts5(title, tags, body, tokenize='trigram')");
-    exec("BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    check(sqlite3_prepare_v2(db_, "INSERT INTO docs(rowid, title, tags, body) VALUES (?,?,?,?)", -1, &ins, nullptr), db_,
-          "prepare insert");
-    std::int64_t rowid = 0;
-    for (const IndexedDocument& d : docs) {
-      std::string tags;
-      for (const std::string& t : d.tags) tags += t + "\n";
-      sqlite3_bind_int64(ins, 1, ++rowid);
-      sqlite3_bind_text(ins, 2, d.title.data(), static_cast<int>(d.title.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(ins, 3, tags.data(), static_cast<int>(tags.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(ins, 4, d.text.data(), static_cast<int>(d.text.size()), SQLITE_TRANSIENT);
-      check(sqlite3_step(ins), db_, "insert");
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    exec("COMMIT");
-    exec("INSERT INTO docs(docs) VALUES('optimize')");
-  }
-  ~Fts5() {
-    for (auto& s : cache_) sqlite3_finalize(s.second);
-    sqlite3_close(db_);
-  }
-  Fts5(const Fts5&) = delete;
-  Fts5& operator=(const Fts5&) = delete;
-
-  // Returns the number of rows; the statement is prepared once per query text.
-  std::size_t run(const std::string& query, int limit) {
-    sqlite3_stmt* stmt = prepared(query, limit);
-    std::size_t rows = 0;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      (void)sqlite3_column_text(stmt, 1);  // fetch the title like a result list would
-      ++rows;
-    }
-    check(rc, db_, "step");
-    sqlite3_reset(stmt);
-    return rows;
-  }
-
- private:
-  void exec(const char* sql) { check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), db_, sql); }
-
-  sqlite3_stmt* prepared(const std::string& query, int limit) {
-    for (auto& s : cache_)
-      if (s.first == query) return s.second;
-    std::string match;
-    std::vector<std::string> likes;
-    for (const std::string& term : splitTerms(query)) {
-      if (tessaron::text::codePointCount(term) >= 3) {
-        std::string quoted = "\"";
-        for (const char c : term) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        quoted += "\"";
-        match += (match.empty() ? "" : " AND ") + quoted;
-      } else {
-        likes.push_back(term);
-      }
-    }
-    std::string sql = "SELECT rowid, title FROM docs WHERE 1";
-    if (!match.empty()) sql += " AND docs MATCH ?1";
-    for (std::size_t i = 0; i < likes.size(); ++i) {
-      const std::string p = "?" + std::to_string(i + 2);
-      sql += " AND (title LIKE " + p + " OR tags LIKE " + p + " OR body LIKE " + p + ")";
-    }
-    sql += " LIMIT " + std::to_string(limit);
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), db_, sql.c_str());
-    if (!match.empty()) sqlite3_bind_text(stmt, 1, match.c_str(), -1, SQLITE_TRANSIENT);
-    for (std::size_t i = 0; i < likes.size(); ++i) {
-      std::string pattern = "%";
-      for (const char c : likes[i]) pattern += (c == '%' || c == '_') ? ' ' : c;
-      pattern += "%";
-      sqlite3_bind_text(stmt, static_cast<int>(i + 2), pattern.c_str(), -1, SQLITE_TRANSIENT);
-    }
-    cache_.emplace_back(query, stmt);
-    return stmt;
-  }
-
-  sqlite3* db_ = nullptr;
-  std::vector<std::pair<std::string, sqlite3_stmt*>> cache_;
+struct Timings {
+  std::vector<double> oursFirst, ftsFirst, ours, fts;  // per query, microseconds
 };
 
-struct Stats {
-  double median = 0;
-  double p99 = 0;
-};
-
-template <class Fn>
-Stats timeQueries(const std::vector<std::string>& queries, int reps, Fn&& fn, std::vector<double>* perQuery) {
-  std::vector<double> times;
-  for (const std::string& q : queries) {
-    std::vector<double> samples;
-    for (int r = 0; r < reps; ++r) {
-      const auto t0 = Clock::now();
-      fn(q);
-      samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    times.push_back(percentile(samples, 0.5));
-  }
-  if (perQuery) *perQuery = times;
-  return Stats{percentile(times, 0.5), percentile(times, 0.99)};
+void report(const char* label, std::size_t pages, const std::vector<std::size_t>& subset, const Timings& t) {
+  auto pick = [&](const std::vector<double>& v) {
+    std::vector<double> out;
+    for (const std::size_t i : subset) out.push_back(v[i]);
+    return out;
+  };
+  auto line = [&](const char* run, const std::vector<double>& ours, const std::vector<double>& fts) {
+    const double om = percentile(ours, 0.5), o95 = percentile(ours, 0.95), o99 = percentile(ours, 0.99);
+    const double fm = percentile(fts, 0.5), f95 = percentile(fts, 0.95), f99 = percentile(fts, 0.99);
+    std::printf("   %6zu pages %-14s %-6s ours median %8.1f p95 %8.1f p99 %8.1f us | FTS5 median %8.1f p95 %8.1f p99 %8.1f us"
+                " | ratio median %.3f p95 %.3f p99 %.3f\n",
+                pages, label, run, om, o95, o99, fm, f95, f99, om / fm, o95 / f95, o99 / f99);
+  };
+  line("first", pick(t.oursFirst), pick(t.ftsFirst));
+  line("median", pick(t.ours), pick(t.fts));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) try {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows in a log file as it happens
   const Options opt = parse(argc, argv);
+  std::printf("load average at start: %s\n", bench::loadAverage().c_str());
   auto t0 = Clock::now();
-  const tessaron::bench::Corpus corpus = tessaron::bench::loadCorpus();
-  std::printf("corpus: %zu zh + %zu en manual pages, %zu bytes of text (%.0f ms)\n", corpus.chineseDocuments,
-              corpus.englishDocuments, corpus.bytes, msSince(t0));
-  const std::vector<std::string> queries = tessaron::bench::sampleQueries(corpus, opt.queries, 2026);
-  std::size_t cjk = 0, allLong = 0;
-  for (const std::string& q : queries) {
-    bool anyCjk = false, longTerms = true;
-    for (const std::string& t : splitTerms(q)) {
-      anyCjk |= tessaron::text::codePointCount(t) != t.size();
-      longTerms &= tessaron::text::codePointCount(t) >= 3;
-    }
-    cjk += anyCjk;
-    allLong += longTerms;
-  }
-  std::printf("queries: %zu (%zu with Chinese terms, %zu with every term >= 3 characters)\n", queries.size(), cjk,
-              allLong);
-  std::printf("examples:");
-  for (std::size_t i = 0; i < std::min<std::size_t>(8, queries.size()); ++i) std::printf(" [%s]", queries[i].c_str());
-  std::printf("\n\n");
+  const bench::Corpus corpus = bench::loadCorpus();
+  std::printf("corpus: %zu zh + %zu en documents, %zu paragraphs (%zu repeated ones dropped), %.1f MB of text (%.0f ms)\n",
+              corpus.chineseDocuments, corpus.englishDocuments, corpus.paragraphs, corpus.duplicateParagraphsDropped,
+              static_cast<double>(corpus.bytes) / 1e6, bench::msSince(t0));
 
   for (const std::size_t pages : opt.sizes) {
     const std::string path = opt.dir + "/lib-" + std::to_string(pages);
     t0 = Clock::now();
-    tessaron::bench::GeneratorOptions gen;
+    bench::GeneratorOptions gen;
     gen.pageCount = pages;
-    const tessaron::bench::GeneratedLibrary lib = tessaron::bench::generateLibrary(path, gen, corpus);
-    std::printf("== %zu pages (%zu live, %.1f MB of page files; generated in %.0f ms)\n", pages, lib.liveIds.size(),
-                static_cast<double>(lib.bytes) / 1e6, msSince(t0));
+    const bench::GeneratedLibrary lib = bench::generateLibrary(path, gen, corpus);
+    std::printf("\n== %zu pages (%zu live, %zu Chinese, %zu bilingual, %zu reusing text; %.1f MB of page files; generated in %.0f ms)\n",
+                pages, lib.liveIds.size(), lib.chinesePages, lib.bilingualPages, lib.reusedPages,
+                static_cast<double>(lib.bytes) / 1e6, bench::msSince(t0));
 
     t0 = Clock::now();
-    std::vector<IndexedDocument> docs;
+    std::vector<store::IndexedDocument> docs;
     docs.reserve(lib.liveIds.size());
-    std::size_t textBytes = 0;
+    std::map<std::string, std::int64_t> rowOf;
     for (const std::string& id : lib.liveIds) {
-      const auto record = tessaron::Json::parse(readFile(path + "/pages/" + id + ".json"));
-      auto doc = tessaron::store::indexedDocumentFromRecord(record);
-      textBytes += doc->text.size();
+      auto doc = store::indexedDocumentFromRecord(Json::parse(readFile(path + "/pages/" + id + ".json")));
+      rowOf.emplace(doc->id, static_cast<std::int64_t>(docs.size()));
       docs.push_back(std::move(*doc));
     }
-    std::printf("   loaded %zu documents, %.1f MB of body text (%.0f ms)\n", docs.size(),
-                static_cast<double>(textBytes) / 1e6, msSince(t0));
+    std::printf("   read %zu page files (%.0f ms)\n", docs.size(), bench::msSince(t0));
 
     t0 = Clock::now();
-    tessaron::store::SearchIndex index;
-    for (const IndexedDocument& d : docs) index.upsert(d, "f");
-    std::printf("   build: ours %.0f ms", msSince(t0));
+    store::SearchIndex index;
+    for (const store::IndexedDocument& d : docs) index.upsert(d, "f");
+    std::printf("   build: ours %.0f ms", bench::msSince(t0));
     t0 = Clock::now();
-    Fts5 fts(docs);
-    std::printf(", FTS5 trigram %.0f ms\n", msSince(t0));
+    bench::Fts5Peer fts(docs);
+    std::printf(", FTS5 trigram %.0f ms\n", bench::msSince(t0));
 
-    std::size_t ourHits = 0, ftsHits = 0;
-    for (const std::string& q : queries) {
-      ourHits += index.search(q, 50).size();
-      ftsHits += fts.run(q, 50);
-    }
-    std::vector<double> oursPer, ftsPer;
-    const Stats ours = timeQueries(queries, opt.reps, [&](const std::string& q) { return index.search(q, 50).size(); }, &oursPer);
-    const Stats theirs = timeQueries(queries, opt.reps, [&](const std::string& q) { return fts.run(q, 50); }, &ftsPer);
-    std::printf("   results per query (limit 50): ours %.1f, FTS5 %.1f\n", static_cast<double>(ourHits) / queries.size(),
-                static_cast<double>(ftsHits) / queries.size());
-    std::printf("   P2 %zu pages  ours  median %8.1f us  p99 %8.1f us\n", pages, ours.median, ours.p99);
-    std::printf("   P2 %zu pages  FTS5  median %8.1f us  p99 %8.1f us\n", pages, theirs.median, theirs.p99);
-    std::printf("   P2 %zu pages  ratio ours/FTS5: median %.3f  p99 %.3f  (target <= 0.5)\n", pages,
-                ours.median / theirs.median, ours.p99 / theirs.p99);
-    // The subset FTS5 answers from its trigram index (no short terms, no LIKE scan).
-    std::vector<double> oursLong, ftsLong;
+    const std::vector<bench::SampledQuery> queries = bench::sampleQueries(lib.sampleTexts, opt.queries, 2026 + pages);
+    std::map<std::string, std::size_t> kinds;
+    std::vector<std::size_t> all, longOnly;
     for (std::size_t i = 0; i < queries.size(); ++i) {
-      bool longTerms = true;
-      for (const std::string& t : splitTerms(queries[i])) longTerms &= tessaron::text::codePointCount(t) >= 3;
-      if (longTerms) {
-        oursLong.push_back(oursPer[i]);
-        ftsLong.push_back(ftsPer[i]);
+      ++kinds[bench::kindName(queries[i].kind)];
+      all.push_back(i);
+      if (allTermsLong(queries[i].text)) longOnly.push_back(i);
+    }
+    std::printf("   queries: %zu (", queries.size());
+    for (const auto& [k, n] : kinds) std::printf("%s %zu, ", k.c_str(), n);
+    std::printf("every term >= 3 characters: %zu)\n   examples:", longOnly.size());
+    for (std::size_t i = 0; i < std::min<std::size_t>(12, queries.size()); ++i) std::printf(" [%s]", queries[i].text.c_str());
+    std::printf("\n");
+
+    // 1. Same results, or no figures.
+    std::size_t differ = 0, differWithoutWholeWords = 0, empty = 0, totalHits = 0;
+    for (const auto& q : queries) {
+      const auto ours = ourRows(index.search(q.text, SIZE_MAX), rowOf);
+      const auto theirs = peerRows(fts.search(q.text, SIZE_MAX));
+      if (ours != theirs) {
+        if (++differ <= 10)
+          std::printf("   DIFFERENT: [%s] ours %zu results, FTS5 %zu\n", q.text.c_str(), ours.size(), theirs.size());
+      }
+      if (peerRows(fts.search(q.text, SIZE_MAX, false)) != ours) ++differWithoutWholeWords;
+      const auto oursLimited = ourRows(index.search(q.text, opt.limit), rowOf);
+      if (oursLimited != peerRows(fts.search(q.text, opt.limit)) && ++differ <= 10)
+        std::printf("   DIFFERENT at limit %zu: [%s]\n", opt.limit, q.text.c_str());
+      empty += ours.empty();
+      totalHits += ours.size();
+    }
+    std::printf("   equal results: %s (%zu of %zu queries differ); %zu queries find nothing, %.1f pages per query on average\n",
+                differ ? "NO" : "yes", differ, queries.size(), empty, static_cast<double>(totalHits) / static_cast<double>(queries.size()));
+    std::printf("   (without the whole-word rule FTS5 would differ on %zu queries)\n", differWithoutWholeWords);
+    if (differ) return 1;
+
+    // 2. Timing, limit as the sidebar asks; every result checked against step 1.
+    Timings t;
+    auto timeOurs = [&](const std::string& q) {
+      const auto s = Clock::now();
+      const auto r = index.search(q, opt.limit);
+      const double us = bench::usSince(s);
+      if (r.size() > opt.limit) throw std::runtime_error("limit ignored");
+      return us;
+    };
+    auto timeFts = [&](const std::string& q) {
+      const auto s = Clock::now();
+      const auto r = fts.search(q, opt.limit);
+      const double us = bench::usSince(s);
+      if (r.size() > opt.limit) throw std::runtime_error("limit ignored");
+      return us;
+    };
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      if (i % 2 == 0) {
+        t.oursFirst.push_back(timeOurs(queries[i].text));
+        t.ftsFirst.push_back(timeFts(queries[i].text));
+      } else {
+        t.ftsFirst.push_back(timeFts(queries[i].text));
+        t.oursFirst.push_back(timeOurs(queries[i].text));
       }
     }
-    if (!oursLong.empty()) {
-      std::printf("   P2 %zu pages  terms>=3 only (%zu queries): ours median %.1f p99 %.1f us, FTS5 median %.1f p99 %.1f us, ratio %.3f / %.3f\n",
-                  pages, oursLong.size(), percentile(oursLong, 0.5), percentile(oursLong, 0.99),
-                  percentile(ftsLong, 0.5), percentile(ftsLong, 0.99),
-                  percentile(oursLong, 0.5) / percentile(ftsLong, 0.5), percentile(oursLong, 0.99) / percentile(ftsLong, 0.99));
+    auto timeFtsLoose = [&](const std::string& q) {
+      const auto s = Clock::now();
+      resultSink = fts.search(q, opt.limit, false).size();
+      return bench::usSince(s);
+    };
+    std::vector<std::vector<double>> oursReps(queries.size()), ftsReps(queries.size()), looseReps(queries.size());
+    for (int r = 0; r < opt.reps; ++r) {
+      for (std::size_t i = 0; i < queries.size(); ++i) {
+        if ((i + static_cast<std::size_t>(r)) % 2 == 0) {
+          oursReps[i].push_back(timeOurs(queries[i].text));
+          ftsReps[i].push_back(timeFts(queries[i].text));
+        } else {
+          ftsReps[i].push_back(timeFts(queries[i].text));
+          oursReps[i].push_back(timeOurs(queries[i].text));
+        }
+        looseReps[i].push_back(timeFtsLoose(queries[i].text));
+      }
     }
-    std::printf("\n");
+    std::vector<double> loose;
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      t.ours.push_back(percentile(oursReps[i], 0.5));
+      t.fts.push_back(percentile(ftsReps[i], 0.5));
+      loose.push_back(percentile(looseReps[i], 0.5));
+    }
+    std::printf("   per query, limit %zu; 'first' = each query's first run, 'median' = its median over %d more runs; load %s\n",
+                opt.limit, opt.reps, bench::loadAverage().c_str());
+    report("all", pages, all, t);
+    report("terms>=3 chars", pages, longOnly, t);
+    std::printf("   %6zu pages FTS5 without the whole-word rule (a looser question, other results): median %.1f p95 %.1f p99 %.1f us\n",
+                pages, percentile(loose, 0.5), percentile(loose, 0.95), percentile(loose, 0.99));
+    std::printf("   goal: ratio <= 0.5 for median and p99\n");
   }
   return 0;
 } catch (const std::exception& e) {

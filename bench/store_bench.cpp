@@ -1,12 +1,21 @@
-// Library store at scale: createPage (with uniqueSlug), persistRelations and runLint on a
-// generated library of real text.
+// Library store at scale, on a generated library of real text on the real disk:
+//   RunLint/cold      the first runLint of a core, its page cache empty and the library's
+//                     files dropped from the operating system's cache (one run)
+//   RunLint/warm      later runs (the page cache kept current by the folder watch)
+//   UniqueSlug, CreatePage, PersistRelations
+//                     p50/p99 per call as counters (ms), durable writes included: the
+//                     temporary file, its flush to the device and the rename are part
+//                     of what the user waits for
+//   DurableWrite3kB   one such write of a page-sized file alone, for reference
+// After the runs, runLint's duplicate groups are compared with the all-pairs computation
+// over the same slugs; the program exits with 1 when they differ. All pairs of 100,000
+// pages are 5·10^9 comparisons (about 50 s per 10,000 pages squared on a loaded
+// two-core machine), so above 20,000 pages the comparison runs only with --all-pairs.
 //
-//   bench_store [pages=10000] [workDir=/tmp/tessaron-store-bench] [iterations=200]
-//
-// Prints p50/p99 of createPage, uniqueSlug and persistRelations, the runLint time, and
-// whether runLint's duplicate groups equal the all-pairs computation.
+//   bench_store [--pages=10000] [--iterations=200] [--dir=DIR] [--all-pairs] [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,131 +30,127 @@
 #include "app/core/random.h"
 #include "app/core/worker_pool.h"
 #include "app/fs/disk_file_system.h"
-#include "app/fs/forwarding_file_system.h"
 #include "app/fs/key_value_store.h"
 #include "app/fs/library_location.h"
 #include "app/fs/library_locks.h"
 #include "app/store/lint.h"
-#include "app/store/page_files.h"
+#include "app/store/page_cache.h"
 #include "app/store/page_record.h"
 #include "app/store/pages.h"
 #include "app/store/record_set.h"
 #include "app/store/relations.h"
 #include "app/store/slugs.h"
+#include "bench/support/bench_stats.h"
+#include "bench/support/cold_files.h"
+#include "bench/support/corpus.h"
 #include "bench/support/library_generator.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace tessaron;
+using bench::Clock;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct Stats {
-  double p50, p99, max;
+struct Setup {
+  std::size_t pages = 10000;
+  std::size_t iterations = 200;
+  bool allPairs = false;
+  std::string dir = (std::filesystem::temp_directory_path() / "tessaron-bench-store").string();
 };
-Stats stats(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))]; };
-  return {at(0.5), at(0.99), v.back()};
-}
 
-// The disk, timing the durable writes (temporary file, flush to the device, rename) so
-// the report can show how much of each operation is the device's flush latency.
-class TimedDisk final : public fs::ForwardingFileSystem {
- public:
-  TimedDisk() : ForwardingFileSystem(disk_) {}
-  void writeText(const std::string& p, const std::string& t) override {
-    const auto s = Clock::now();
-    disk_.writeText(p, t);
-    writing += Clock::now() - s;
-    ++writes;
+// The generated library and a core working on it.
+struct World {
+  explicit World(const Setup& setup)
+      : corpus(bench::loadCorpus()),
+        library(setup.dir + "/library-" + std::to_string(setup.pages)),
+        lib([&] {
+          bench::GeneratorOptions options;
+          options.pageCount = setup.pages;
+          return bench::generateLibrary(library, options, corpus);
+        }()),
+        location(kv, setup.dir + "/appdata", true),
+        jobs(events, pool),
+        ctx{files, kv, location, locks, clock, random, events, jobs} {
+    location.setLibraryOverride(library);
   }
 
-  Clock::duration writing{};
-  std::size_t writes = 0;
-
- private:
-  fs::DiskFileSystem disk_;
-};
-
-// Times one call: total milliseconds, and the same without its durable writes.
-template <class Fn>
-void timed(TimedDisk& files, std::vector<double>& total, std::vector<double>& withoutWrites, std::size_t& writes, Fn&& fn) {
-  files.writing = {};
-  files.writes = 0;
-  const auto s = Clock::now();
-  fn();
-  const auto all = Clock::now() - s;
-  total.push_back(ms(all));
-  withoutWrites.push_back(ms(all - files.writing));
-  writes += files.writes;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::size_t pages = argc > 1 ? std::stoul(argv[1]) : 10000;
-  const std::string work = argc > 2 ? argv[2] : "/tmp/tessaron-store-bench";
-  const std::size_t iterations = argc > 3 ? std::stoul(argv[3]) : 200;
-  const std::string library = work + "/library-" + std::to_string(pages);
-
-  auto t0 = Clock::now();
-  const bench::Corpus corpus = bench::loadCorpus();
-  std::printf("corpus: %zu Chinese + %zu English manual pages, %.1f MB text (%.0f ms)\n", corpus.chineseDocuments,
-              corpus.englishDocuments, static_cast<double>(corpus.bytes) / 1e6, ms(Clock::now() - t0));
-  bench::GeneratorOptions options;
-  options.pageCount = pages;
-  t0 = Clock::now();
-  const bench::GeneratedLibrary lib = bench::generateLibrary(library, options, corpus);
-  std::printf("library: %zu live + %zu trash pages, %zu groups, %zu relations, %.1f MB (%.0f ms)\n", lib.liveIds.size(),
-              lib.trashIds.size(), lib.groups, lib.relations, static_cast<double>(lib.bytes) / 1e6, ms(Clock::now() - t0));
-
+  bench::Corpus corpus;
+  std::string library;
+  bench::GeneratedLibrary lib;
   fs::MemoryKeyValueStore kv;
-  TimedDisk files;
-  fs::LibraryLocation location(kv, work + "/appdata", true);
-  location.setLibraryOverride(library);
+  fs::DiskFileSystem files;
+  fs::LibraryLocation location;
   fs::LibraryLocks locks;
   core::SystemClock clock;
-  core::SeededRandom random(99);
+  core::SeededRandom random{99};
   core::EventBus events;
-  core::WorkerPool pool(1);
-  core::JobManager jobs(events, pool);
-  core::Context ctx{files, kv, location, locks, clock, random, events, jobs};
+  core::WorkerPool pool{1};
+  core::JobManager jobs;
+  core::Context ctx;
+  Json lastLint;
+};
 
-  t0 = Clock::now();
-  const std::size_t listed = store::listAllPages(ctx).size();
-  std::printf("first listAllPages (cold cache): %zu pages in %.1f ms\n", listed, ms(Clock::now() - t0));
-  t0 = Clock::now();
-  store::listAllPages(ctx);
-  std::printf("second listAllPages (warm cache): %.1f ms\n", ms(Clock::now() - t0));
+World* world = nullptr;
 
-  std::mt19937_64 rng(5);
-  std::vector<double> slugTimes;
-  for (std::size_t i = 0; i < iterations; ++i) {
-    const std::string& title = lib.liveTitles[rng() % lib.liveTitles.size()];
+// Times each iteration by hand and reports its p50/p99 as counters.
+template <class Fn>
+void timedCalls(benchmark::State& state, Fn&& call) {
+  std::vector<double> ms;
+  std::size_t i = 0;
+  for (auto _ : state) {
     const auto s = Clock::now();
-    store::uniqueSlug(ctx, title, library, std::nullopt);
-    slugTimes.push_back(ms(Clock::now() - s));
+    call(i++);
+    const double t = bench::msSince(s);
+    state.SetIterationTime(t / 1000.0);
+    ms.push_back(t);
   }
+  state.counters["p50_ms"] = bench::percentile(ms, 0.5);
+  state.counters["p99_ms"] = bench::percentile(ms, 0.99);
+  state.counters["max_ms"] = bench::percentile(ms, 1.0);
+}
 
-  std::vector<double> createTimes, createCompute;
-  std::size_t createWrites = 0;
-  for (std::size_t i = 0; i < iterations; ++i) {
-    const auto& doc = corpus.documents[rng() % corpus.documents.size()];
+void BM_RunLintCold(benchmark::State& state) {
+  for (auto _ : state) {
+    store::clearPageCache(world->ctx);
+    bench::evictFolder(world->library);
+    const auto s = Clock::now();
+    world->lastLint = store::runLint(world->ctx);
+    state.SetIterationTime(bench::msSince(s) / 1000.0);
+  }
+  state.counters["pages"] = static_cast<double>(world->lastLint["totalPages"].get<std::size_t>());
+}
+
+void BM_RunLintWarm(benchmark::State& state) {
+  timedCalls(state, [](std::size_t) { world->lastLint = store::runLint(world->ctx); });
+}
+
+void BM_UniqueSlug(benchmark::State& state) {
+  std::mt19937_64 rng(5);
+  timedCalls(state, [&](std::size_t) {
+    const std::string& title = world->lib.liveTitles[rng() % world->lib.liveTitles.size()];
+    benchmark::DoNotOptimize(store::uniqueSlug(world->ctx, title, world->library, std::nullopt));
+  });
+}
+
+void BM_CreatePage(benchmark::State& state) {
+  std::mt19937_64 rng(6);
+  const auto& docs = world->corpus.documents;
+  timedCalls(state, [&](std::size_t) {
+    const auto& doc = docs[rng() % docs.size()];
     const auto& sec = doc.sections[rng() % doc.sections.size()];
     std::string html = "<h2>" + sec.heading + "</h2>";
-    for (const auto& p : sec.paragraphs) html += "<p>" + p + "</p>";
-    const Json input{{"id", random.uuidV4()},
+    for (std::size_t p = 0; p < sec.paragraphs.size() && p < 3; ++p) html += "<p>" + sec.paragraphs[p] + "</p>";
+    const Json input{{"id", world->random.uuidV4()},
                      {"html", html},
                      {"llmResponse", {{"title", doc.description}, {"pageTypes", {"concept"}}, {"tags", {doc.name}}}}};
-    timed(files, createTimes, createCompute, createWrites, [&] { store::createPage(ctx, input); });
-  }
+    benchmark::DoNotOptimize(store::createPage(world->ctx, input));
+  });
+}
 
-  std::vector<double> persistTimes, persistCompute;
-  std::size_t persistWrites = 0;
+void BM_PersistRelations(benchmark::State& state) {
+  std::mt19937_64 rng(7);
+  const auto& lib = world->lib;
   const char* types[] = {"related", "builds_on", "contrasts", "depends_on", "implements"};
-  for (std::size_t i = 0; i < iterations; ++i) {
+  timedCalls(state, [&](std::size_t) {
     const std::size_t src = rng() % lib.liveIds.size();
     Json relations = Json::array();
     for (int k = 0; k < 3; ++k) {
@@ -157,24 +162,25 @@ int main(int argc, char** argv) {
     }
     const Json input{{"sourceId", lib.liveIds[src]}, {"sourceTitle", lib.liveTitles[src]}, {"sourceSlug", lib.liveSlugs[src]},
                      {"relations", relations}};
-    timed(files, persistTimes, persistCompute, persistWrites, [&] { store::persistRelations(ctx, input); });
-  }
+    benchmark::DoNotOptimize(store::persistRelations(world->ctx, input));
+  });
+}
 
-  std::vector<double> lintTimes;
-  Json report;
-  for (int i = 0; i < 3; ++i) {
-    const auto s = Clock::now();
-    report = store::runLint(ctx);
-    lintTimes.push_back(ms(Clock::now() - s));
-  }
+void BM_DurableWrite3kB(benchmark::State& state) {
+  const std::string scratch = world->library + "/durable-write-probe.json";
+  const std::string text(3000, 'x');
+  timedCalls(state, [&](std::size_t) { world->files.writeText(scratch, text); });
+  world->files.remove(scratch);
+}
 
-  // Reference: the same live slugs in the order runLint reads them (the store's cached
-  // listing), grouped by comparing every pair.
-  std::vector<std::string> slugs;
-  std::vector<std::string> ids;
+// runLint's report on the library as the runs left it (with the pages they created)
+// against the all-pairs grouping of the live slugs in the order runLint reads them.
+bool duplicatesEqualAllPairs() {
+  world->lastLint = store::runLint(world->ctx);
+  std::vector<std::string> slugs, ids;
   {
-    auto guard = ctx.locks.lock(library);
-    const store::RecordSet set(ctx, library);
+    auto guard = world->ctx.locks.lock(world->library);
+    const store::RecordSet set(world->ctx, world->library);
     for (const auto& r : set.all()) {
       if (!r.live) continue;
       slugs.push_back(store::textField(*r.light, "slug"));
@@ -183,42 +189,65 @@ int main(int argc, char** argv) {
   }
   auto s = Clock::now();
   const auto fast = store::findDuplicateGroups(slugs);
-  const double fastMs = ms(Clock::now() - s);
+  const double fastMs = bench::msSince(s);
   s = Clock::now();
   const auto brute = store::findDuplicateGroupsBruteForce(slugs);
-  const double bruteMs = ms(Clock::now() - s);
-  bool equal = fast.size() == brute.size() && fast.size() == report["issues"]["duplicates"].size();
-  for (std::size_t g = 0; equal && g < fast.size(); ++g) {
-    equal = fast[g].members == brute[g].members && fast[g].similarity == brute[g].similarity;
-    const Json& reported = report["issues"]["duplicates"][g]["pages"];
-    for (std::size_t m = 0; equal && m < brute[g].members.size(); ++m) equal = reported[m]["pageId"] == ids[brute[g].members[m]];
+  const double bruteMs = bench::msSince(s);
+  const Json& reported = world->lastLint["issues"]["duplicates"];
+  bool equal = fast.size() == brute.size() && brute.size() == reported.size();
+  for (std::size_t g = 0; equal && g < brute.size(); ++g) {
+    equal = fast[g].members == brute[g].members && fast[g].similarity == brute[g].similarity &&
+            reported[g]["pages"].size() == brute[g].members.size();
+    for (std::size_t m = 0; equal && m < brute[g].members.size(); ++m)
+      equal = reported[g]["pages"][m]["pageId"] == ids[brute[g].members[m]];
   }
+  std::printf("duplicate groups: %zu over %zu live slugs; prefix-filtered %.1f ms, all pairs %.1f ms; runLint equal to all pairs: %s\n",
+              brute.size(), slugs.size(), fastMs, bruteMs, equal ? "yes" : "NO");
+  return equal;
+}
 
-  const Stats c = stats(createTimes), u = stats(slugTimes), p = stats(persistTimes), l = stats(lintTimes);
-  const Stats cc = stats(createCompute), pc = stats(persistCompute);
-  // The device's flush latency alone: the same durable write of a page-sized file.
-  std::vector<double> flushTimes;
-  {
-    const std::string scratch = library + "/flush-probe.json";
-    const std::string text(3000, 'x');
-    for (std::size_t i = 0; i < std::min<std::size_t>(iterations, 100); ++i) {
-      const auto s = Clock::now();
-      files.writeText(scratch, text);
-      flushTimes.push_back(ms(Clock::now() - s));
-    }
-    files.remove(scratch);
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows in a log file as it happens
+  Setup setup;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--pages=", 0) == 0) setup.pages = std::stoul(a.substr(8));
+    else if (a.rfind("--iterations=", 0) == 0) setup.iterations = std::stoul(a.substr(13));
+    else if (a.rfind("--dir=", 0) == 0) setup.dir = a.substr(6);
+    else if (a == "--all-pairs") setup.allPairs = true;
+    else rest.push_back(argv[i]);
   }
-  const Stats fl = stats(flushTimes);
-  std::printf("\nP4 at %zu pages (%zu iterations each)\n", lib.liveIds.size(), iterations);
-  std::printf("  uniqueSlug         p50 %7.3f ms  p99 %7.3f ms\n", u.p50, u.p99);
-  std::printf("  createPage         p50 %7.3f ms  p99 %7.3f ms   (target p50 <= 5 ms)\n", c.p50, c.p99);
-  std::printf("  persistRelations   p50 %7.3f ms  p99 %7.3f ms   (target p50 <= 5 ms)\n", p.p50, p.p99);
-  std::printf("  one durable write  p50 %7.3f ms  p99 %7.3f ms   (temporary file, fdatasync, rename; 3 kB)\n", fl.p50, fl.p99);
-  std::printf("  without their durable writes: createPage p50 %.3f ms (%.1f writes each), persistRelations p50 %.3f ms (%.1f writes each)\n",
-              cc.p50, static_cast<double>(createWrites) / static_cast<double>(iterations), pc.p50,
-              static_cast<double>(persistWrites) / static_cast<double>(iterations));
-  std::printf("  runLint            median %7.1f ms (3 runs)     (target <= 1000 ms)\n", l.p50);
-  std::printf("  duplicate groups: %zu; prefix-filtered %.1f ms vs all pairs %.1f ms; equal to all pairs: %s\n", fast.size(),
-              fastMs, bruteMs, equal ? "yes" : "NO");
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+  std::printf("load average at start: %s\n", bench::loadAverage().c_str());
+  const auto t0 = Clock::now();
+  World w(setup);
+  world = &w;
+  std::printf("library: %zu live + %zu trash pages, %zu groups, %zu relations, %.1f MB (corpus and library in %.0f ms)\n",
+              w.lib.liveIds.size(), w.lib.trashIds.size(), w.lib.groups, w.lib.relations, static_cast<double>(w.lib.bytes) / 1e6,
+              bench::msSince(t0));
+
+  const auto n = static_cast<benchmark::IterationCount>(setup.iterations);
+  benchmark::RegisterBenchmark("RunLint/cold", BM_RunLintCold)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("RunLint/warm", BM_RunLintWarm)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("UniqueSlug", BM_UniqueSlug)->Iterations(n)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CreatePage", BM_CreatePage)->Iterations(n)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("PersistRelations", BM_PersistRelations)->Iterations(n)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("DurableWrite3kB", BM_DurableWrite3kB)->Iterations(std::min<benchmark::IterationCount>(n, 100))
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("load average at end: %s; goals: CreatePage and PersistRelations p50 <= 5 ms; runLint <= 1 s at 10k, <= 10 s at 100k\n",
+              bench::loadAverage().c_str());
+  bool equal = true;
+  if (setup.allPairs || setup.pages <= 20000) {
+    equal = duplicatesEqualAllPairs();
+  } else {
+    std::printf("runLint's duplicate groups not compared with all pairs at this size (pass --all-pairs)\n");
+  }
+  std::filesystem::remove_all(w.library);
   return equal ? 0 : 1;
 }

@@ -61,7 +61,11 @@ bool convert(simdjson::dom::element element, Json& out) {
   switch (element.type()) {
     case simdjson::dom::element_type::OBJECT: {
       out = Json::object();
-      for (const auto field : simdjson::dom::object(element)) {
+      // Exact room: grown by doubling, the member lists of every cached record would
+      // hold a quarter to half of their capacity unused.
+      const simdjson::dom::object object(element);
+      out.get_ref<Json::object_t&>().reserve(object.size());
+      for (const auto field : object) {
         // Assigning through [] keeps a repeated key where it first appeared with the
         // last value, as the general parser does.
         if (!convert(field.value, out[std::string(field.key)])) return false;
@@ -70,7 +74,9 @@ bool convert(simdjson::dom::element element, Json& out) {
     }
     case simdjson::dom::element_type::ARRAY: {
       out = Json::array();
-      for (const auto item : simdjson::dom::array(element)) {
+      const simdjson::dom::array array(element);
+      out.get_ref<Json::array_t&>().reserve(array.size());
+      for (const auto item : array) {
         Json value;
         if (!convert(item, value)) return false;
         out.push_back(std::move(value));
@@ -118,8 +124,10 @@ std::optional<CachedPage> parseFast(const std::string& fileName, const std::stri
   page.fileName = fileName;
   if (root.type() != simdjson::dom::element_type::OBJECT) return page;
   page.light = Json::object();
+  const simdjson::dom::object record(root);
+  page.light.get_ref<Json::object_t&>().reserve(record.size());
   std::optional<simdjson::dom::element> content;
-  for (const auto field : simdjson::dom::object(root)) {
+  for (const auto field : record) {
     if (field.key == page_fields::kContent) {
       content = field.value;  // the last one wins, as in the general parser
       continue;

@@ -39,6 +39,21 @@ struct FolderCache {
   // whole folder's list on every call.
   std::shared_ptr<FolderSnapshot::Pages> pages = std::make_shared<FolderSnapshot::Pages>();
   std::set<std::string> forgotten;  // written or removed through the store
+  // Counts changes of `pages`; snapshots carry the count they were taken at.
+  std::uint64_t generation = 0;
+  // `pages` by id and by slug, each built when first asked for and kept current by
+  // watched scans; a full scan drops them (it rebuilds the page list).
+  std::unique_ptr<PageKeyIndex> ids;
+  std::unique_ptr<PageKeyIndex> slugs;
+
+  void indexAdd(const CachedPage& page) {
+    if (ids) ids->add(page);
+    if (slugs) slugs->add(page);
+  }
+  void indexRemove(const CachedPage& page) {
+    if (ids) ids->remove(page);
+    if (slugs) slugs->remove(page);
+  }
 };
 
 // `cache.pages`, ready to change (the cache's mutex held).
@@ -102,8 +117,12 @@ void readPages(fs::FileSystem& files, const std::string& folder, const std::vect
     }
   };
   constexpr std::size_t kFilesPerThread = 256;
-  const std::size_t wanted = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4,
-                                                    slots.size() / kFilesPerThread + 1});
+  // Reading files that are not cached is mostly waiting for the device: more threads
+  // than cores keep several reads in flight (bench_open: a cold library of 10,000 files
+  // lists markedly sooner with eight readers than with two on two cores); when the files
+  // are cached the extra threads only share the cores.
+  constexpr std::size_t kMaxReaders = 8;
+  const std::size_t wanted = std::min<std::size_t>(kMaxReaders, slots.size() / kFilesPerThread + 1);
   std::vector<std::thread> helpers;
   for (std::size_t t = 1; t < wanted; ++t) {
     try {
@@ -119,7 +138,8 @@ void readPages(fs::FileSystem& files, const std::string& folder, const std::vect
 
 FolderSnapshot publish(FolderCache& cache) {
   cache.forgotten.clear();
-  return FolderSnapshot(cache.pages);
+  ++cache.generation;
+  return FolderSnapshot(cache.pages, cache.generation);
 }
 
 // Lists the folder and re-reads every file not proven unchanged by size and time.
@@ -154,6 +174,8 @@ FolderSnapshot fullScan(core::Context& ctx, const std::string& folder, FolderCac
     }
   }
   readPages(ctx.files, folder, toRead, pages, toReadNames);
+  cache.ids.reset();
+  cache.slugs.reset();
   cache.entries = std::move(entries);
   cache.pages = std::make_shared<FolderSnapshot::Pages>(std::move(pages));
   return publish(cache);
@@ -163,7 +185,7 @@ FolderSnapshot fullScan(core::Context& ctx, const std::string& folder, FolderCac
 FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, FolderCache& cache, fs::FolderWatch::Changes changes) {
   std::set<std::string> names(changes.names.begin(), changes.names.end());
   names.insert(cache.forgotten.begin(), cache.forgotten.end());
-  if (names.empty()) return FolderSnapshot(cache.pages);
+  if (names.empty()) return FolderSnapshot(cache.pages, cache.generation);
   FolderSnapshot::Pages* pages = nullptr;  // taken for writing at the first change
   auto writable = [&]() -> FolderSnapshot::Pages& {
     if (pages == nullptr) pages = &writablePages(cache);
@@ -178,15 +200,20 @@ FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, Folder
     const auto st = ctx.files.stat(path);
     if (!st || !st->isFile) {
       if (it != cache.entries.end()) {
-        writable()[it->second.position] = nullptr;
+        auto& slot = writable()[it->second.position];
+        if (slot) cache.indexRemove(*slot);
+        slot = nullptr;
         cache.entries.erase(it);
         removed = true;
       }
       continue;
     }
     auto page = parseCachedPage(name, ctx.files.readText(path));
+    cache.indexAdd(*page);
     if (it != cache.entries.end()) {
-      writable()[it->second.position] = std::move(page);
+      auto& slot = writable()[it->second.position];
+      if (slot) cache.indexRemove(*slot);
+      slot = std::move(page);
       it->second = entryFor(st, startNs, it->second.position);
     } else {
       cache.entries.emplace(name, entryFor(st, startNs, writable().size()));
@@ -207,17 +234,53 @@ FolderSnapshot watchedScan(core::Context& ctx, const std::string& folder, Folder
   return publish(cache);
 }
 
+// The folder as it is now (the cache's mutex held).
+FolderSnapshot scanLocked(core::Context& ctx, const std::string& folder, FolderCache& cache) {
+  if (cache.watch) {
+    fs::FolderWatch::Changes changes = cache.watch->poll();
+    if (!changes.lost) return watchedScan(ctx, folder, cache, std::move(changes));
+    cache.watch.reset();
+  }
+  return fullScan(ctx, folder, cache);
+}
+
 }  // namespace
 
 FolderSnapshot scanFolder(core::Context& ctx, const std::string& folder) {
   auto cache = folderCache(ctx, folder);
   std::lock_guard lock(cache->mutex);
-  if (cache->watch) {
-    fs::FolderWatch::Changes changes = cache->watch->poll();
-    if (!changes.lost) return watchedScan(ctx, folder, *cache, std::move(changes));
-    cache->watch.reset();
+  return scanLocked(ctx, folder, *cache);
+}
+
+namespace {
+
+// The cache's index by `key`, built from its pages if missing (the cache's mutex held).
+const PageKeyIndex& pageIndex(FolderCache& cache, PageKey key) {
+  std::unique_ptr<PageKeyIndex>& index = key == PageKey::kId ? cache.ids : cache.slugs;
+  if (!index) {
+    index = std::make_unique<PageKeyIndex>(key);
+    for (const auto& page : *cache.pages) index->add(*page);
   }
-  return fullScan(ctx, folder, *cache);
+  return *index;
+}
+
+}  // namespace
+
+void withPageIndex(core::Context& ctx, const std::string& folder, PageKey key,
+                   const std::function<void(const PageKeyIndex&)>& use) {
+  auto cache = folderCache(ctx, folder);
+  std::lock_guard lock(cache->mutex);
+  scanLocked(ctx, folder, *cache);
+  use(pageIndex(*cache, key));
+}
+
+bool withPageIndexOf(core::Context& ctx, const std::string& folder, const FolderSnapshot& snapshot, PageKey key,
+                     const std::function<void(const PageKeyIndex&)>& use) {
+  auto cache = folderCache(ctx, folder);
+  std::lock_guard lock(cache->mutex);
+  if (cache->generation != snapshot.generation()) return false;
+  use(pageIndex(*cache, key));
+  return true;
 }
 
 void forgetPageFile(core::Context& ctx, const std::string& path) {

@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/fs/disk_file_system.h"
 #include "app/fs/forwarding_file_system.h"
+#include "app/store/library_files.h"
 #include "app/store/page_cache.h"
+#include "app/store/page_record_view.h"
 #include "app/store/pages.h"
 #include "app/store/slugs.h"
 #include "app/store/trash.h"
@@ -124,6 +128,81 @@ TEST(PageCache, WritesThroughTheStoreAreVisibleAtOnce) {
   softDeletePage(f.ctx(), *readPageById(f.ctx(), "p0"));
   EXPECT_EQ(listedSlugs(f.ctx()), (std::set<std::string>{"other", "same-3"}));
   EXPECT_EQ(uniqueSlug(f.ctx(), "Same", f.library(), std::nullopt), "same");
+}
+
+// uniqueSlug as it was computed before the slug index: a scan over every cached page.
+std::string uniqueSlugByScan(core::Context& ctx, const std::string& title, const std::string& library,
+                             const std::optional<std::string>& ignoreId) {
+  const std::string base = slugFromTitle(title);
+  std::set<std::string> taken;
+  for (const auto& page : scanFolder(ctx, pagesDirOf(library))) {
+    if (!page->parsed || page->slug.empty()) continue;
+    if (ignoreId && page->id == *ignoreId && PageRecordView(page->light).idIsText()) continue;
+    taken.insert(page->slug);
+  }
+  if (!taken.count(base)) return base;
+  for (int n = 2; n <= 999; ++n)
+    if (!taken.count(base + "-" + std::to_string(n))) return base + "-" + std::to_string(n);
+  return base + "-" + std::to_string(ctx.clock.nowMs());
+}
+
+TEST(PageCache, SlugIndexAnswersAsAScanOfEveryPage) {
+  // Each step changes the library (through the store or behind its back); after each,
+  // every title and ignored id is asked of both.
+  struct Step {
+    const char* name;
+    std::function<void(StoreFixture&, core::Context&)> change;
+  };
+  auto create = [](core::Context& ctx, const char* id, const char* title) { createPage(ctx, Json{{"id", id}, {"title", title}}); };
+  const Step steps[] = {
+      {"three pages with one title",
+       [&](StoreFixture&, core::Context& ctx) {
+         create(ctx, "p1", "Same");
+         create(ctx, "p2", "Same");
+         create(ctx, "p3", "Same");
+       }},
+      {"renamed", [](StoreFixture&, core::Context& ctx) { updatePage(ctx, Json{{"id", "p2"}, {"title", "Other"}}); }},
+      {"deleted", [](StoreFixture&, core::Context& ctx) { softDeletePage(ctx, *readPageById(ctx, "p1")); }},
+      {"its slug taken meanwhile", [&](StoreFixture&, core::Context& ctx) { create(ctx, "p4", "Same"); }},
+      {"restored beside the page holding its slug",
+       [](StoreFixture& f, core::Context& ctx) { restorePage(ctx, *f.readJson("trash/p1.json")); }},
+      {"erased",
+       [](StoreFixture&, core::Context& ctx) {
+         softDeletePage(ctx, *readPageById(ctx, "p3"));
+         purgePage(ctx, "p3");
+       }},
+      {"written by another program", [](StoreFixture& f, core::Context&) { f.writeRaw("pages/x.json", record("x", "same-3")); }},
+      {"a second file with that slug", [](StoreFixture& f, core::Context&) { f.writeRaw("pages/y.json", record("y", "same-3")); }},
+      {"the first of the two removed", [](StoreFixture& f, core::Context&) { std::filesystem::remove(f.pagesDir() + "/x.json"); }},
+      {"the other changed in place", [](StoreFixture& f, core::Context&) { overwriteInPlace(f.pagesDir() + "/y.json", record("y", "same-5")); }},
+      {"an id that is not text",
+       [](StoreFixture& f, core::Context&) { f.writeRaw("pages/z.json", R"({"schemaVersion":2,"id":7,"slug":"other-2"})"); }},
+      {"a slug that is not text",
+       [](StoreFixture& f, core::Context&) { f.writeRaw("pages/w.json", R"({"schemaVersion":2,"id":"w","slug":["same"]})"); }},
+      {"not a page file", [](StoreFixture& f, core::Context&) { f.writeRaw("pages/v.json", "{not json"); }},
+      {"renamed back and forth",
+       [](StoreFixture&, core::Context& ctx) {
+         updatePage(ctx, Json{{"id", "p4"}, {"title", "Third"}});
+         updatePage(ctx, Json{{"id", "p4"}, {"title", "Same"}});
+       }},
+  };
+  const char* titles[] = {"Same", "Other", "Same 3", "Third", "  ", "Fresh"};
+  const std::optional<std::string> ignored[] = {std::nullopt, "p1", "p2", "p4", "x", "y", "7", ""};
+  for (const bool watched : {true, false}) {
+    StoreFixture f;
+    UnwatchedDisk unwatched;
+    core::Context ctx = f.ctx();
+    core::Context plain{unwatched, ctx.kv, ctx.location, ctx.locks, ctx.clock, ctx.random, ctx.events, ctx.jobs};
+    core::Context& used = watched ? ctx : plain;
+    for (const auto& step : steps) {
+      step.change(f, used);
+      for (const char* title : titles)
+        for (const auto& ignore : ignored)
+          EXPECT_EQ(uniqueSlug(used, title, f.library(), ignore), uniqueSlugByScan(used, title, f.library(), ignore))
+              << step.name << ", title \"" << title << "\", ignoring " << ignore.value_or("nothing")
+              << (watched ? " (watched)" : " (unwatched)");
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "app/store/slugs.h"
 
-#include <unordered_set>
-
 #include "app/core/clock.h"
 #include "app/store/library_files.h"
 #include "app/store/page_cache.h"
@@ -34,23 +32,29 @@ std::string slugFromTitle(const std::string& title) {
 std::string uniqueSlug(core::Context& ctx, const std::string& title, const std::string& library,
                        const std::optional<std::string>& ignoreId) {
   const std::string base = slugFromTitle(title);
-  const FolderSnapshot pages = scanFolder(ctx, pagesDirOf(library));
-  // Only slugs that share the base as a prefix can collide; collecting just those keeps
-  // the set small on large libraries.
-  std::unordered_set<std::string> taken;
-  for (const auto& entry : pages) {
-    if (!entry->parsed) continue;
-    const std::string& slug = entry->slug;  // "" when not text, which never has the prefix
-    if (slug.compare(0, base.size(), base) != 0) continue;
-    if (ignoreId && entry->id == *ignoreId && PageRecordView(entry->light).idIsText()) continue;
-    taken.insert(slug);
-  }
-  if (!taken.count(base)) return base;
-  for (int n = 2; n <= 999; ++n) {
-    std::string candidate = base + "-" + std::to_string(n);
-    if (!taken.count(candidate)) return candidate;
-  }
-  return base + "-" + std::to_string(ctx.clock.nowMs());
+  std::string result;
+  withPageIndex(ctx, pagesDirOf(library), PageKey::kSlug, [&](const PageKeyIndex& slugs) {
+    auto taken = [&](const std::string& slug) {
+      for (const CachedPage* page : slugs.find(slug)) {
+        const bool ignored = ignoreId && page->id == *ignoreId && PageRecordView(page->light).idIsText();
+        if (!ignored) return true;
+      }
+      return false;
+    };
+    if (!taken(base)) {
+      result = base;
+      return;
+    }
+    for (int n = 2; n <= 999; ++n) {
+      std::string candidate = base + "-" + std::to_string(n);
+      if (!taken(candidate)) {
+        result = std::move(candidate);
+        return;
+      }
+    }
+    result = base + "-" + std::to_string(ctx.clock.nowMs());
+  });
+  return result;
 }
 
 }  // namespace tessaron::store

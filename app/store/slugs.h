@@ -13,7 +13,7 @@ std::string slugFromTitle(const std::string& title);
 
 // slugFromTitle(title), or the first of base-2 … base-999 not used by another live
 // page (the page `ignoreId` does not count), or base-<now ms> when all are taken.
-// Trash records are not considered. Uses the cached listing of `pages`.
+// Trash records are not considered. Uses the slug index of the cached `pages` folder.
 std::string uniqueSlug(core::Context& ctx, const std::string& title, const std::string& library,
                        const std::optional<std::string>& ignoreId);
 

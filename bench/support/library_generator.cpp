@@ -1,6 +1,7 @@
 #include "bench/support/library_generator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,6 @@
 #include "app/core/json.h"
 #include "app/core/random.h"
 #include "app/store/slugs.h"
-#include "app/text/lower_case.h"
 #include "app/text/trim.h"
 #include "app/text/utf16.h"
 #include "app/text/utf8.h"
@@ -25,185 +25,67 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-std::string readGzip(const std::string& path) {
-  std::string cmd = "gzip -dc '" + path + "' 2>/dev/null";
-  std::FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buf[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  ::pclose(pipe);
-  return out;
+// A run of consecutive paragraphs of one section: the text of one page.
+struct Run {
+  std::size_t document = 0;
+  std::size_t section = 0;
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
+// Body sizes of personal notes vary from a line to a long clipping: log-uniform between
+// 150 bytes and 5 kB (median about 870 bytes).
+std::size_t targetBytes(std::mt19937_64& rng) {
+  const double u = static_cast<double>(rng() % 1000000) / 1e6;
+  return static_cast<std::size_t>(150.0 * std::exp(u * std::log(5000.0 / 150.0)));
 }
 
-// Removes groff escapes from one line of running text.
-std::string stripEscapes(const std::string& line) {
-  std::string out;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c != '\\') {
-      out.push_back(c);
-      continue;
-    }
-    if (i + 1 >= line.size()) break;
-    char e = line[++i];
-    switch (e) {
-      case 'f':  // font change: \fB, \f(CW, \f[...]
-        if (i + 1 < line.size() && line[i + 1] == '(') i += 3;
-        else if (i + 1 < line.size() && line[i + 1] == '[') i = line.find(']', i);
-        else ++i;
-        if (i == std::string::npos) return out;
-        break;
-      case '(':  // two-character glyph
-        if (line.compare(i + 1, 2, "em") == 0 || line.compare(i + 1, 2, "en") == 0) out += "-";
-        else if (line.compare(i + 1, 2, "bu") == 0) out += "*";
-        else if (line.compare(i + 1, 2, "lq") == 0 || line.compare(i + 1, 2, "rq") == 0) out += "\"";
-        i += 2;
-        break;
-      case '*':  // string
-        if (i + 1 < line.size() && line[i + 1] == '(') i += 3;
-        else if (i + 1 < line.size() && line[i + 1] == '[') i = line.find(']', i);
-        else ++i;
-        if (i == std::string::npos) return out;
-        break;
-      case 's':  // size change \s+1, \s0, \s-1
-        ++i;
-        if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
-        break;
-      case '-': out.push_back('-'); break;
-      case 'e': out.push_back('\\'); break;
-      case ' ': out.push_back(' '); break;
-      case '&': case '|': case '^': case ',': case '/': case '%': break;
-      case '"': return out;  // comment
-      default: break;
-    }
-  }
-  return out;
-}
-
-std::string unquote(std::string s) {
-  std::string out;
-  for (char c : s)
-    if (c != '"') out.push_back(c);
-  return text::trimWellFormed(out);
-}
-
-std::string collapseSpaces(const std::string& s) {
-  std::string out;
-  bool space = false;
-  for (char c : s) {
-    if (c == ' ' || c == '\t') {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out.push_back(' ');
-    space = false;
-    out.push_back(c);
-  }
-  return out;
-}
-
-bool parseManPage(const std::string& source, CorpusDocument& doc) {
-  std::string current;
-  CorpusSection section;
-  bool inName = false;
-  bool noFill = false;
-  auto flushParagraph = [&] {
-    std::string p = collapseSpaces(text::trimWellFormed(current));
-    if (!p.empty()) {
-      if (inName && doc.description.empty()) doc.description = p;
-      else section.paragraphs.push_back(p);
-    }
-    current.clear();
-  };
-  auto flushSection = [&] {
-    flushParagraph();
-    if (!section.heading.empty() && !section.paragraphs.empty()) doc.sections.push_back(section);
-    section = CorpusSection{};
-  };
-  std::size_t pos = 0;
-  while (pos < source.size()) {
-    std::size_t end = source.find('\n', pos);
-    if (end == std::string::npos) end = source.size();
-    std::string line = source.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.rfind(".so ", 0) == 0) return false;  // redirect to another page
-    if (line.empty()) {
-      if (!noFill) flushParagraph();
-      else current += "\n";
-      continue;
-    }
-    if (line[0] == '.' || line[0] == '\'') {
-      std::string req = line.substr(1, line.find_first_of(" \t", 1) == std::string::npos ? std::string::npos : line.find_first_of(" \t", 1) - 1);
-      std::string arg = line.size() > req.size() + 2 ? line.substr(req.size() + 2) : std::string();
-      if (req == "SH") {
-        flushSection();
-        section.heading = unquote(stripEscapes(arg));
-        inName = section.heading.find("NAME") != std::string::npos || section.heading.find("名称") != std::string::npos ||
-                 section.heading.find("名字") != std::string::npos;
-      } else if (req == "SS") {
-        flushParagraph();
-      } else if (req == "PP" || req == "P" || req == "LP" || req == "TP" || req == "IP" || req == "sp" || req == "br") {
-        flushParagraph();
-        if (req == "IP" && !arg.empty()) current += unquote(stripEscapes(arg)) + " ";
-      } else if (req == "nf" || req == "EX") {
-        flushParagraph();
-        noFill = true;
-      } else if (req == "fi" || req == "EE") {
-        flushParagraph();
-        noFill = false;
-      } else if (req == "B" || req == "I" || req == "BR" || req == "IR" || req == "RB" || req == "RI" || req == "BI" ||
-                 req == "IB" || req == "SM" || req == "SB") {
-        std::string text = stripEscapes(arg);
-        if (req.size() == 2 && req != "SM" && req != "SB") {
-          // Alternating fonts: words are glued together without spaces.
-          std::string glued;
-          bool quoted = false;
-          for (char ch : text) {
-            if (ch == '"') quoted = !quoted;
-            else if (ch == ' ' && !quoted) continue;
-            else glued.push_back(ch);
-          }
-          text = glued;
-        } else {
-          text = unquote(text);
-        }
-        current += text + " ";
+// Every paragraph of the language in exactly one run (consecutive paragraphs of one
+// section up to a drawn size), runs in a shuffled order.
+std::vector<Run> cutRuns(const Corpus& corpus, const std::string& language, std::mt19937_64& rng) {
+  std::vector<Run> runs;
+  for (std::size_t d = 0; d < corpus.documents.size(); ++d) {
+    const CorpusDocument& doc = corpus.documents[d];
+    if (doc.language != language) continue;
+    for (std::size_t s = 0; s < doc.sections.size(); ++s) {
+      const auto& paragraphs = doc.sections[s].paragraphs;
+      for (std::size_t first = 0; first < paragraphs.size();) {
+        const std::size_t want = targetBytes(rng);
+        std::size_t count = 0, bytes = 0;
+        while (first + count < paragraphs.size() && (count == 0 || bytes < want)) bytes += paragraphs[first + count++].size();
+        runs.push_back(Run{d, s, first, count});
+        first += count;
       }
-      continue;
     }
-    current += stripEscapes(line) + (noFill ? "\n" : " ");
   }
-  flushSection();
-  return !doc.sections.empty() && !doc.description.empty();
+  std::shuffle(runs.begin(), runs.end(), rng);
+  return runs;
 }
 
-void loadLanguage(Corpus& corpus, const std::vector<std::string>& dirs, const std::string& language, std::size_t max) {
-  std::vector<std::string> files;
-  for (const auto& dir : dirs) {
-    std::error_code ec;
-    for (const auto& entry : stdfs::directory_iterator(dir, ec)) {
-      if (entry.is_regular_file() && entry.path().extension() == ".gz") files.push_back(entry.path().string());
-    }
+// Once the corpus is used up: a window of a section with other bounds than the runs had.
+Run recombinedRun(const Corpus& corpus, const std::vector<Run>& runs, std::mt19937_64& rng) {
+  const Run& base = runs[rng() % runs.size()];
+  const auto& paragraphs = corpus.documents[base.document].sections[base.section].paragraphs;
+  Run run = base;
+  run.first = rng() % paragraphs.size();
+  const std::size_t want = targetBytes(rng);
+  std::size_t bytes = 0;
+  run.count = 0;
+  while (run.first + run.count < paragraphs.size() && (run.count == 0 || bytes < want)) bytes += paragraphs[run.first + run.count++].size();
+  return run;
+}
+
+// The first few words of a paragraph, for a title: 12 characters of Chinese text, or
+// up to 6 words of English.
+std::string openingWords(const std::string& paragraph, const std::string& language) {
+  if (language == "zh") return text::trimWellFormed(text::codePointPrefix(paragraph, 12));
+  std::string out;
+  int words = 0;
+  for (std::size_t i = 0; i < paragraph.size() && words < 6 && out.size() < 60; ++i) {
+    if (paragraph[i] == ' ') ++words;
+    if (words < 6) out.push_back(paragraph[i]);
   }
-  std::sort(files.begin(), files.end());
-  std::size_t kept = 0;
-  for (const auto& file : files) {
-    if (max && kept >= max) break;
-    CorpusDocument doc;
-    std::string base = stdfs::path(file).stem().string();  // "ls.1"
-    auto dot = base.rfind('.');
-    doc.name = dot == std::string::npos ? base : base.substr(0, dot);
-    doc.manSection = dot == std::string::npos ? 1 : std::atoi(base.c_str() + dot + 1);
-    doc.language = language;
-    if (!parseManPage(readGzip(file), doc)) continue;
-    for (const auto& s : doc.sections)
-      for (const auto& p : s.paragraphs) corpus.bytes += p.size();
-    corpus.documents.push_back(std::move(doc));
-    ++kept;
-  }
-  (language == "zh" ? corpus.chineseDocuments : corpus.englishDocuments) = kept;
+  return text::trimWellFormed(out);
 }
 
 const std::vector<std::string> kForward = {"related", "builds_on", "contrasts", "depends_on", "implements"};
@@ -215,15 +97,6 @@ const std::map<std::string, std::string> kInverse = {{"related", "related"},
 const std::vector<std::string> kTypes = {"concept",  "entity", "comparison",  "overview", "tutorial", "case-study", "analysis",
                                          "regulation", "news", "methodology", "opinion",  "note",     "quote"};
 
-std::string sectionTagZh(int s) {
-  static const char* names[] = {"命令", "用户命令", "系统调用", "库函数", "设备文件", "文件格式", "游戏", "杂项", "系统管理"};
-  return names[s >= 0 && s <= 8 ? s : 0];
-}
-std::string sectionTagEn(int s) {
-  static const char* names[] = {"commands", "commands", "syscalls", "library", "devices", "file-formats", "games", "overview", "admin"};
-  return names[s >= 0 && s <= 8 ? s : 0];
-}
-
 void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -233,18 +106,6 @@ void writeFile(const std::string& path, const std::string& text) {
 std::string dump(const Json& j) { return j.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace); }
 
 }  // namespace
-
-Corpus loadCorpus(std::size_t maxDocumentsPerLanguage) {
-  Corpus corpus;
-  std::vector<std::string> zh;
-  for (int s = 1; s <= 8; ++s) zh.push_back("/usr/share/man/zh_CN/man" + std::to_string(s));
-  loadLanguage(corpus, zh, "zh", maxDocumentsPerLanguage);
-  loadLanguage(corpus, {"/usr/share/man/man2", "/usr/share/man/man3", "/usr/share/man/man4", "/usr/share/man/man5", "/usr/share/man/man7"},
-               "en", maxDocumentsPerLanguage);
-  if (corpus.chineseDocuments == 0 || corpus.englishDocuments == 0)
-    throw std::runtime_error("corpus missing: install manpages-zh, manpages and manpages-dev");
-  return corpus;
-}
 
 GeneratedLibrary generateLibrary(const std::string& libraryPath, const GeneratorOptions& options, const Corpus& corpus) {
   GeneratedLibrary result;
@@ -289,7 +150,7 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
     const std::size_t pick = uniform(groupIds.size());
     if (groupIds.size() < 10 || groupDepth[pick] >= 3 || pick < 2) {
       const auto& doc = corpus.documents[uniform(corpus.documents.size())];
-      addGroup(doc.language == "zh" ? sectionTagZh(doc.manSection) + "笔记" : "Notes on " + sectionTagEn(doc.manSection), nullptr, 0);
+      addGroup(doc.language == "zh" ? doc.collection + "笔记" : "Notes on " + doc.collection, nullptr, 0);
     } else {
       const auto& doc = corpus.documents[uniform(corpus.documents.size())];
       addGroup(doc.name, groupIds[pick], groupDepth[pick] + 1);
@@ -297,33 +158,57 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
   }
   result.groups = groupIds.size();
 
-  // Pages: walk the sections of the corpus in a shuffled order; later rounds combine a
-  // section with a paragraph of another document of the same language.
-  std::vector<std::pair<std::size_t, std::size_t>> sections;
-  for (std::size_t d = 0; d < corpus.documents.size(); ++d)
-    for (std::size_t s = 0; s < corpus.documents[d].sections.size(); ++s) sections.emplace_back(d, s);
-  std::shuffle(sections.begin(), sections.end(), rng);
+  // Pages: runs of 1–3 paragraphs of one section, Chinese and English alternating.
+  const std::vector<Run> zhRuns = cutRuns(corpus, "zh", rng);
+  const std::vector<Run> enRuns = cutRuns(corpus, "en", rng);
+  std::size_t zhNext = 0, enNext = 0;
+  // Bilingual pages take their second-language paragraph from the end of the other list,
+  // so that paragraph is not used again either.
+  std::size_t zhEnd = zhRuns.size(), enEnd = enRuns.size();
 
   std::vector<Json> records;
   records.reserve(options.pageCount);
   std::unordered_map<std::string, int> slugUse;
   std::unordered_set<std::string> takenSlugs;
+  std::vector<std::size_t> sampleSlots;
   for (std::size_t i = 0; i < options.pageCount; ++i) {
-    const auto [d, s] = sections[i % sections.size()];
-    const std::size_t round = i / sections.size();
-    const CorpusDocument& doc = corpus.documents[d];
-    const CorpusSection& sec = doc.sections[s];
+    const bool zhLeft = zhNext < zhEnd, enLeft = enNext < enEnd;
+    Run run;
+    bool reused = false;
+    if (zhLeft && (i % 2 == 0 || !enLeft)) {
+      run = zhRuns[zhNext++];
+    } else if (enLeft) {
+      run = enRuns[enNext++];
+    } else {
+      // The corpus is used up: other windows of its sections, each with a paragraph of
+      // another document added.
+      run = recombinedRun(corpus, i % 2 == 0 && !zhRuns.empty() ? zhRuns : enRuns, rng);
+      reused = true;
+    }
+    const CorpusDocument& doc = corpus.documents[run.document];
+    const CorpusSection& sec = doc.sections[run.section];
+    std::vector<std::string> paragraphs(sec.paragraphs.begin() + static_cast<std::ptrdiff_t>(run.first),
+                                        sec.paragraphs.begin() + static_cast<std::ptrdiff_t>(run.first + run.count));
     std::string title;
-    if (s == 0 || sec.heading.empty()) title = doc.description;
-    else title = doc.name + " " + sec.heading;
-    if (round > 0) title += doc.language == "zh" ? "（续 " + std::to_string(round + 1) + "）" : " (part " + std::to_string(round + 1) + ")";
-    std::vector<std::string> paragraphs = sec.paragraphs;
-    if (round > 0) {
+    if (run.first == 0 && run.section == 0) title = doc.description;
+    else if (run.first == 0) title = doc.name + " " + sec.heading;
+    else title = doc.name + " " + sec.heading + (doc.language == "zh" ? "：" : ": ") + openingWords(paragraphs.front(), doc.language);
+    if (reused) {
       const auto& other = corpus.documents[uniform(corpus.documents.size())];
       const auto& os = other.sections[uniform(other.sections.size())];
       paragraphs.push_back(os.paragraphs[uniform(os.paragraphs.size())]);
+      ++result.reusedPages;
+    } else if (chance(0.05)) {
+      std::size_t& otherEnd = doc.language == "zh" ? enEnd : zhEnd;
+      const std::size_t otherNext = doc.language == "zh" ? enNext : zhNext;
+      const auto& otherRuns = doc.language == "zh" ? enRuns : zhRuns;
+      if (otherEnd > otherNext) {
+        const Run& o = otherRuns[--otherEnd];
+        paragraphs.push_back(corpus.documents[o.document].sections[o.section].paragraphs[o.first]);
+        ++result.bilingualPages;
+      }
     }
-    if (paragraphs.size() > 12) paragraphs.resize(12);
+    result.chinesePages += doc.language == "zh" ? 1 : 0;
 
     Json ops = Json::array();
     ops.push_back({{"insert", sec.heading.empty() ? doc.name : sec.heading}});
@@ -347,9 +232,9 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
     types.push_back(kTypes[uniform(kTypes.size())]);
     if (chance(0.3)) types.push_back(kTypes[uniform(kTypes.size())]);
     Json tags = Json::array();
-    tags.push_back(doc.language == "zh" ? sectionTagZh(doc.manSection) : sectionTagEn(doc.manSection));
+    tags.push_back(doc.collection);
     tags.push_back(doc.name);
-    if (chance(0.5)) tags.push_back(doc.language == "zh" ? "man手册" : "manual");
+    if (chance(0.5)) tags.push_back(doc.language == "zh" ? "手册" : "manual");
 
     const std::int64_t created = options.nowMs - static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(twoYears));
     const std::int64_t updated = created + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(options.nowMs - created + 1));
@@ -372,6 +257,11 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
     rec["updatedAt"] = core::formatIsoUtc(updated);
     rec["version"] = 1 + static_cast<int>(uniform(5));
     records.push_back(std::move(rec));
+    if (sampleSlots.size() < options.sampleTextCount || uniform(i + 1) < options.sampleTextCount) {
+      // Reservoir sampling: every page has the same chance to be in the sample.
+      if (sampleSlots.size() < options.sampleTextCount) sampleSlots.push_back(i);
+      else sampleSlots[uniform(options.sampleTextCount)] = i;
+    }
   }
   // A handful of template pages in the template group.
   for (std::size_t i = 0; i < records.size() && i < 5; ++i) records[i * 7 % records.size()]["groupId"] = groupIds[0];
@@ -471,6 +361,10 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
       ++live;
     }
   }
+  for (const std::size_t i : sampleSlots)
+    if (!trashed[i])
+      result.sampleTexts.push_back(records[i]["title"].get<std::string>() + "\n" +
+                                   records[i]["content"]["text"].get<std::string>());
   writeFile(libraryPath + "/groups.json", dump(Json{{"schemaVersion", 1}, {"groups", groups}}));
   writeFile(libraryPath + "/tombstones.json", dump(Json{{"schemaVersion", 1}, {"tombstones", Json::array()}}));
   Json manifest;
@@ -486,47 +380,6 @@ GeneratedLibrary generateLibrary(const std::string& libraryPath, const Generator
   if (!oldest.empty()) manifest["trashOldestAt"] = oldest;
   writeFile(libraryPath + "/manifest.json", dump(manifest));
   return result;
-}
-
-std::vector<std::string> sampleQueries(const Corpus& corpus, std::size_t count, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  auto uniform = [&](std::size_t n) { return static_cast<std::size_t>(rng() % (n ? n : 1)); };
-  std::vector<std::size_t> zh;
-  std::vector<std::size_t> en;
-  for (std::size_t i = 0; i < corpus.documents.size(); ++i) (corpus.documents[i].language == "zh" ? zh : en).push_back(i);
-  auto isHan = [](char32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); };
-  auto pickTerm = [&](bool chinese) -> std::string {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      const auto& doc = corpus.documents[chinese ? zh[uniform(zh.size())] : en[uniform(en.size())]];
-      const auto& sec = doc.sections[uniform(doc.sections.size())];
-      const std::u32string p = text::decodeUtf8(sec.paragraphs[uniform(sec.paragraphs.size())]);
-      if (p.empty()) continue;
-      std::size_t at = uniform(p.size());
-      if (chinese) {
-        while (at < p.size() && !isHan(p[at])) ++at;
-        std::size_t len = 2 + uniform(3);
-        std::size_t end = at;
-        while (end < p.size() && end - at < len && isHan(p[end])) ++end;
-        if (end - at >= 2) return text::encodeUtf8(p.substr(at, end - at));
-      } else {
-        while (at > 0 && std::isalpha(static_cast<int>(p[at - 1] < 128 ? p[at - 1] : 0))) --at;
-        while (at < p.size() && !(p[at] < 128 && std::isalpha(static_cast<int>(p[at])))) ++at;
-        std::size_t end = at;
-        while (end < p.size() && p[end] < 128 && std::isalpha(static_cast<int>(p[end]))) ++end;
-        if (end - at >= 3) return text::encodeUtf8(text::toLowerFull(p.substr(at, end - at)));
-      }
-    }
-    return chinese ? "文件" : "file";
-  };
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < count; ++i) {
-    const bool chinese = i % 2 == 0;
-    const std::size_t terms = 1 + uniform(3);
-    std::string q;
-    for (std::size_t t = 0; t < terms; ++t) q += (t ? " " : "") + pickTerm(chinese);
-    out.push_back(q);
-  }
-  return out;
 }
 
 }  // namespace tessaron::bench

@@ -16,7 +16,9 @@
 
 #include "app/api/runtime.h"
 #include "app/core/json.h"
+#include "bench/support/corpus.h"
 #include "bench/support/library_generator.h"
+#include "bench/support/query_sampler.h"
 
 namespace {
 
@@ -102,10 +104,12 @@ int main(int argc, char** argv) try {
   const tessaron::bench::Corpus corpus = tessaron::bench::loadCorpus();
   const tessaron::bench::GeneratedLibrary lib = tessaron::bench::generateLibrary(dir, options, corpus);
   const tessaron::Json longPage = longPageBytes > 0 ? addLongPage(lib.path, corpus, longPageBytes) : tessaron::Json(nullptr);
+  tessaron::Json texts = tessaron::Json::array();
+  for (const auto& q : tessaron::bench::sampleQueries(lib.sampleTexts, queries, options.seed)) texts.push_back(q.text);
   const tessaron::Json out{{"path", lib.path},
                            {"pages", lib.liveIds.size() + (longPage.is_null() ? 0 : 1)},
                            {"groups", lib.groups},
-                           {"queries", tessaron::bench::sampleQueries(corpus, queries, options.seed)},
+                           {"queries", texts},
                            {"longPage", longPage}};
   std::printf("%s\n", out.dump().c_str());
   return 0;

@@ -79,17 +79,25 @@ void SearchIndex::upsert(IndexedDocument doc, std::string fingerprint) {
   sanitizeInPlace(doc.slug);
   sanitizeInPlace(doc.title);
   for (std::string& tag : doc.tags) sanitizeInPlace(tag);
-  sanitizeInPlace(doc.text);
   sanitizeInPlace(doc.updatedAt);
 
   // Lower-casing and the copies happen before taking the lock so searches wait less.
   Slot slot;
   slot.live = true;
+  if (doc.sharedText && text::isWellFormedUtf8(*doc.sharedText)) {
+    slot.text = std::move(doc.sharedText);
+  } else {
+    if (doc.sharedText) doc.text = text::sanitizeUtf8(*doc.sharedText);
+    else sanitizeInPlace(doc.text);
+    slot.text = std::make_shared<const std::string>(std::move(doc.text));
+  }
+  doc.sharedText.reset();
+  doc.text.clear();
   slot.lowerTitle = text::toLowerSimple(doc.title);
   slot.lowerTags.reserve(doc.tags.size());
   for (const std::string& tag : doc.tags) slot.lowerTags.push_back(text::toLowerSimple(tag));
-  slot.lowerText = text::toLowerSimple(doc.text);
-  if (slot.lowerText == doc.text) {
+  slot.lowerText = text::toLowerSimple(*slot.text);
+  if (slot.lowerText == *slot.text) {
     slot.lowerText.clear();
     slot.lowerText.shrink_to_fit();
     slot.textIsLower = true;
@@ -227,7 +235,7 @@ std::vector<SearchResult> SearchIndex::search(std::string_view query, std::size_
     if (tagHit) r.fields.emplace_back("tag");
     if (bodyHit) {
       r.fields.emplace_back("body");
-      Snippet s = buildSnippet(slot.doc.text, body, terms);
+      Snippet s = buildSnippet(*slot.text, body, terms);
       r.snippet = std::move(s.text);
       r.snippetRanges = std::move(s.ranges);
     }

@@ -11,6 +11,7 @@
 // concurrently with each other and see either the state before or after a write.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -31,6 +32,9 @@ struct IndexedDocument {
   std::string text;  // the page's plain text (content.text)
   // The page's `updatedAt` as stored ("" when absent): orders title and tag matches.
   std::string updatedAt = {};
+  // When set, the page's text as another owner holds it (a cached page file), used in
+  // place of `text`: the index then keeps no copy of its own of every page body.
+  std::shared_ptr<const std::string> sharedText = {};
 };
 
 // A page whose title or one of whose tags holds a text (see SearchIndex::matchTitlesAndTags).
@@ -95,14 +99,15 @@ class SearchIndex {
  private:
   struct Slot {
     bool live = false;
-    IndexedDocument doc;
+    IndexedDocument doc;  // its `text` empty: the body is `text` below
+    std::shared_ptr<const std::string> text;
     std::string fingerprint;
     std::string lowerTitle;
     std::vector<std::string> lowerTags;
     // Empty with `textIsLower` when the text has nothing to lower-case (saves a copy).
     std::string lowerText;
     bool textIsLower = false;
-    std::string_view bodyLower() const { return textIsLower ? std::string_view(doc.text) : std::string_view(lowerText); }
+    std::string_view bodyLower() const { return textIsLower ? std::string_view(*text) : std::string_view(lowerText); }
   };
 
   template <class Fn>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,41 @@ TEST(SearchIndex, MalformedUtf8IsStoredCleanAndSearchable) {
   using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
   EXPECT_EQ(results[0].snippetRanges, (Ranges{{8, 11}}));
   EXPECT_EQ(pageIds(index.search("tag")), (Strings{"p"}));
+}
+
+// A body lent by its owner (a cached page file) must search, match and snip exactly like
+// an owned copy, be kept by reference rather than copied, and be cleaned when malformed.
+TEST(SearchIndex, SharedBodyBehavesLikeAnOwnedOne) {
+  const std::vector<std::pair<std::string, std::string>> bodies = {
+      {"mixed", "Deep Learning 深度学习 on GPU-4 cards, long enough to be cut for the snippet window here."},
+      {"lower", "plain lower case text about graphs"},
+      {"broken", "caf\xC3 au lait \xFF GPU"},
+  };
+  SearchIndex owned;
+  SearchIndex shared;
+  std::vector<std::shared_ptr<const std::string>> lent;
+  for (const auto& [id, body] : bodies) {
+    owned.upsert(doc(id, "Title " + id, {"tag"}, body), "f");
+    IndexedDocument d = doc(id, "Title " + id, {"tag"}, "");
+    lent.push_back(std::make_shared<const std::string>(body));
+    d.sharedText = lent.back();
+    shared.upsert(std::move(d), "f");
+  }
+  EXPECT_EQ(lent[0].use_count(), 2);  // held by the index, not copied
+  EXPECT_EQ(lent[1].use_count(), 2);
+  EXPECT_EQ(lent[2].use_count(), 1);  // malformed: the index keeps a cleaned copy
+  for (const char* query : {"学习", "gpu", "deep learning", "graphs", "caf", "lait gpu", "title", "window", "missing"}) {
+    const auto a = owned.search(query);
+    const auto b = shared.search(query);
+    ASSERT_EQ(a.size(), b.size()) << query;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].pageId, b[i].pageId) << query;
+      EXPECT_EQ(a[i].fields, b[i].fields) << query;
+      EXPECT_EQ(a[i].snippet, b[i].snippet) << query;
+      EXPECT_EQ(a[i].snippetRanges, b[i].snippetRanges) << query;
+    }
+  }
+  EXPECT_EQ(pageIds(shared.search("gpu")), (Strings{"mixed", "broken"}));
 }
 
 }  // namespace

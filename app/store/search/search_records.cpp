@@ -38,6 +38,13 @@ IndexedDocument indexedDocumentFromCached(const CachedPage& page) {
   return doc;
 }
 
+IndexedDocument indexedDocumentSharingText(const std::shared_ptr<const CachedPage>& page) {
+  IndexedDocument doc = indexedDocumentFromRecord(page->light).value_or(IndexedDocument{});
+  doc.text.clear();
+  doc.sharedText = std::shared_ptr<const std::string>(page, &page->text);
+  return doc;
+}
+
 std::vector<PageStamp> stampsFromSummaries(const Json& summaries) {
   std::vector<PageStamp> out;
   if (!summaries.is_array()) return out;

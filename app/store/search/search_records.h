@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between the page JSON of the store (records, summaries) and the search
 // index's own types.
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,9 @@ std::optional<IndexedDocument> indexedDocumentFromRecord(const Json& record);
 // The same from a cached page file (its light record and body text); equals the result
 // for the full record when the page is parsed.
 IndexedDocument indexedDocumentFromCached(const CachedPage& page);
+// The same with the body left in the cached page (`sharedText` points into it, `text`
+// stays empty), for an index that should not copy every body.
+IndexedDocument indexedDocumentSharingText(const std::shared_ptr<const CachedPage>& page);
 
 // The {id, fingerprint} of each PageSummary; `updatedAt` and `version` are written as
 // the interface's string join writes them (a number as its digits, an absent field as

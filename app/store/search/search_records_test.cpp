@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/store/search/search_records.h"
 
 namespace tessaron::store {
@@ -38,6 +40,19 @@ TEST(SearchRecords, RecordFieldsAndResultJson) {
             R"({"pageId":"p","slug":"s","title":"T","fields":["title","body"],"snippet":"…body","snippetRanges":[[1,5]]})");
   SearchResult titleOnly{"p", "s", "T", {"title"}, std::nullopt, {}};
   EXPECT_EQ(searchResultToJson(titleOnly).dump(), R"({"pageId":"p","slug":"s","title":"T","fields":["title"]})");
+}
+
+TEST(SearchRecords, CachedPageLendsItsBodyInsteadOfCopyingIt) {
+  const auto page = parseCachedPage("p.json", std::string(R"({"id": "p", "slug": "s", "title": "T", "tags": ["x"],
+                                                                "content": {"text": "body text"}, "updatedAt": "u"})"));
+  const IndexedDocument copied = indexedDocumentFromCached(*page);
+  const IndexedDocument lent = indexedDocumentSharingText(page);
+  EXPECT_EQ(lent.text, "");
+  ASSERT_TRUE(lent.sharedText);
+  EXPECT_EQ(lent.sharedText.get(), &page->text);
+  EXPECT_EQ(*lent.sharedText, copied.text);
+  EXPECT_EQ(std::tie(lent.id, lent.slug, lent.title, lent.tags, lent.updatedAt),
+            std::tie(copied.id, copied.slug, copied.title, copied.tags, copied.updatedAt));
 }
 
 }  // namespace

@@ -103,14 +103,15 @@ SearchService& serviceOf(core::Context& ctx) {
 // first build parses each file once; pages that readPageById would migrate or repair,
 // and ids not in the snapshot, go through it so its write-back still happens.
 IndexRecordReader snapshotReader(core::Context& ctx, const FolderSnapshot& snapshot) {
-  auto byName = std::make_shared<std::unordered_map<std::string_view, const CachedPage*>>();
+  // Points into the snapshot, which the returned reader keeps alive.
+  auto byName = std::make_shared<std::unordered_map<std::string_view, const std::shared_ptr<const CachedPage>*>>();
   byName->reserve(snapshot.size());
-  for (const auto& page : snapshot) byName->emplace(page->fileName, page.get());
-  return [&ctx, byName](const std::string& id) -> std::optional<IndexedDocument> {
+  for (const auto& page : snapshot) byName->emplace(page->fileName, &page);
+  return [&ctx, byName, snapshot](const std::string& id) -> std::optional<IndexedDocument> {
     if (isSafePageId(id)) {
       const auto it = byName->find(id + ".json");
-      if (it != byName->end() && it->second->parsed && !it->second->needsRewrite)
-        return indexedDocumentFromCached(*it->second);
+      if (it != byName->end() && (*it->second)->parsed && !(*it->second)->needsRewrite)
+        return indexedDocumentSharingText(*it->second);
     }
     const std::optional<Json> record = readPageById(ctx, id);
     if (!record) return std::nullopt;
