@@ -240,11 +240,14 @@ describe("new page from material", () => {
     };
 
     await script(service, [
-      { match: CALL.compile, delay_ms: 1000, content: compileReply({ title: "借用检查", types: ["concept", "tutorial"], tags: ["Rust", "借用"], summary: "借用规则的要点" }) },
+      { match: CALL.compile, delay_ms: 5000, content: compileReply({ title: "借用检查", types: ["concept", "tutorial"], tags: ["Rust", "借用"], summary: "借用规则的要点" }) },
     ]);
     await edit("编译器拒绝悬垂引用。", "借用");
-    // The body is saved before the model answers.
-    assert.match((await pageBySlug(made.slug)).content.text, /编译器拒绝悬垂引用。/);
+    // The save does not wait for the model: the page opens with the body stored and the
+    // old types while the (slow) model is still working.
+    const saved = await pageBySlug(made.slug);
+    assert.match(saved.content.text, /编译器拒绝悬垂引用。/);
+    assert.deepEqual(saved.pageTypes, ["note"]);
     await page.getByText("已更新档案元数据").waitFor();
     const refreshed = await invoke("store.readPageById", { id });
     assert.deepEqual(refreshed.pageTypes, ["concept", "tutorial"]);
