@@ -16,6 +16,7 @@
 #include "app/content/render_delta.h"
 #include "app/content/text_forms.h"
 #include "app/content/wikilinks.h"
+#include "app/core/json_text.h"
 #include "app/fs/library_location.h"
 
 namespace tessaron::content {
@@ -47,15 +48,6 @@ std::optional<double> optionalNumber(const Json& args, const char* field) {
 }
 
 Json optionalJson(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-std::vector<std::string> stringList(const Json& v) {
-  std::vector<std::string> out;
-  if (!v.is_array()) return out;
-  for (const Json& s : v) {
-    if (s.is_string()) out.push_back(s.get<std::string>());
-  }
-  return out;
-}
 
 Json matchToJson(const WikilinkMatch& m) {
   return Json{{"anchor", m.anchor}, {"id", m.id}, {"slug", m.slug}, {"title", m.title}, {"score", m.score}};
@@ -149,7 +141,7 @@ void registerContentCommands(core::CommandTable& t) {
         [](Context&, const Json& a) { return Json(extractWikilinkAnchors(core::requireString(a, "text"))); });
   t.add({"content.matchAnchorsToPages", "Pages that [[anchors]] most likely name", object({opt("anchors", array(string())), opt("pages", array(any())), opt("excludeId", string())}), array(object({req("anchor", string()), req("id", string()), req("slug", string()), req("title", string()), req("score", integer())}))}, [](Context&, const Json& a) {
     Json out = Json::array();
-    for (const auto& m : matchAnchorsToPages(stringList(anyArg(a, "anchors")), pageRefsFromJson(anyArg(a, "pages")),
+    for (const auto& m : matchAnchorsToPages(textItems(anyArg(a, "anchors")), pageRefsFromJson(anyArg(a, "pages")),
                                              core::optionalString(a, "excludeId"))) {
       out.push_back(matchToJson(m));
     }

@@ -2,6 +2,7 @@
 
 #include "app/content/render_delta.h"
 #include "app/core/command_error.h"
+#include "app/core/json_text.h"
 #include "app/core/log.h"
 #include "app/llm/llm_errors.h"
 #include "app/llm/wiki_compile.h"
@@ -13,14 +14,6 @@
 namespace tessaron::llm {
 
 namespace {
-
-std::vector<std::string> textList(const Json& list) {
-  std::vector<std::string> out;
-  if (!list.is_array()) return out;
-  for (const auto& item : list)
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
-}
 
 std::string concatenated(const std::vector<std::string>& items) {
   std::string out;
@@ -36,7 +29,7 @@ Json failure(const char* logPrefix, const std::exception& e) {
 CompileRequest requestFor(const char* endpoint, const Json& page, std::string html) {
   const store::PageRecordView view(page);
   return {endpoint,
-          {view.title(), std::move(html), view.id(), view.slug(), textList(view.pageTypes()), textList(view.tags())}};
+          {view.title(), std::move(html), view.id(), view.slug(), textItems(view.pageTypes()), textItems(view.tags())}};
 }
 
 }  // namespace
@@ -53,7 +46,7 @@ Json recompileAfterEdit(core::Context& ctx, const EditRecompile& request) {
     // The page may have been saved again while the model worked.
     auto current = store::readPageById(ctx, request.pageId);
     if (!current) core::fail("Page not found: " + request.pageId);
-    const auto currentTags = textList(store::PageRecordView(*current).tags());
+    const auto currentTags = textItems(store::PageRecordView(*current).tags());
     if (concatenated(currentTags) != concatenated(request.typedTags)) compiled["tags"] = store::PageRecordView(*current).tags();
     Json page = store::updatePage(ctx, Json{{"id", request.pageId},
                                             {"title", store::PageRecordView(*current).title()},

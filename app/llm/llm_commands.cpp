@@ -4,6 +4,7 @@
 
 #include "app/content/render_delta.h"
 #include "app/core/command_error.h"
+#include "app/core/json_text.h"
 #include "app/llm/background_compiles.h"
 #include "app/llm/connection_check.h"
 #include "app/llm/ingest_jobs.h"
@@ -26,14 +27,6 @@ Shape textOrNull() { return nullable(core::string()); }
 std::optional<std::string> optText(const Json& args, const char* field) {
   if (args.contains(field) && args[field].is_string()) return args[field].get<std::string>();
   return std::nullopt;
-}
-
-std::vector<std::string> textList(const Json& args, const char* field) {
-  std::vector<std::string> out;
-  if (args.contains(field) && args[field].is_array())
-    for (const auto& item : args[field])
-      if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
 }
 
 // The settings card's choice; the typed key is wiped when the command is done with it.
@@ -151,7 +144,7 @@ void registerLlmCommands(CommandTable& t) {
          named("RecompileResult")},
         [](Context& c, const Json& a) {
           return recompileAfterEdit(c, {requireString(a, "pageId"), requireString(a, "previousSlug"),
-                                        textList(a, "previousPageTypes"), textList(a, "typedTags")});
+                                        textItems(a, "previousPageTypes"), textItems(a, "typedTags")});
         });
   t.add({"llm.recompileAfterRestore", "Refreshes a restored page's metadata from the model",
          object({req("pageId", text())}), named("RecompileResult")},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/clock.h"
+#include "app/core/json_text.h"
 #include "app/core/log.h"
 #include "app/llm/chat_client.h"
 #include "app/llm/llm_json.h"
@@ -24,14 +25,6 @@ bool isCanonicalIso(std::string_view t) {
   for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
     if (t[i] < '0' || t[i] > '9') return false;
   return true;
-}
-
-std::vector<std::string> textList(const Json& list) {
-  std::vector<std::string> out;
-  if (!list.is_array()) return out;
-  for (const auto& item : list)
-    if (item.is_string()) out.push_back(item.get<std::string>());
-  return out;
 }
 
 std::string textField(const Json& object, const char* field) {
@@ -66,7 +59,7 @@ std::vector<RelationCandidate> relationCandidatesFromSummaries(const Json& summa
   if (!summaries.is_array()) return out;
   for (const auto& s : summaries) {
     const store::PageRecordView view(s);
-    out.push_back({view.slug(), view.title(), textList(view.pageTypes()), textField(s, "preview")});
+    out.push_back({view.slug(), view.title(), textItems(view.pageTypes()), textField(s, "preview")});
   }
   return out;
 }
@@ -199,7 +192,7 @@ Json proposeRelations(core::Context& ctx, const Json& page, const std::vector<Li
   } else {
     for (const auto& c : candidates) chosen.push_back(summaryOf(c));
   }
-  RelationSubject subject{record.title(), textList(record.pageTypes()), textList(record.tags()),
+  RelationSubject subject{record.title(), textItems(record.pageTypes()), textItems(record.tags()),
                           textField(page, "sourceUrl"), firstLines(record.contentText(), 5)};
   // With nothing to relate to, the model could only invent targets.
   if (chosen.empty()) {
