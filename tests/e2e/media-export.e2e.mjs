@@ -204,12 +204,14 @@ describe("media and Markdown export", () => {
       await exportButton.click();
       await page.getByRole("status").filter({ hasText: "已导出:" + file }).waitFor();
       assert.match(readFileSync(file, "utf8"), /^---\ntitle: "年度报告"/);
+      assert.deepEqual(await screenshotBothThemes(page, "entry-exported"), []);
 
       // A place that cannot be written (under a file, not a folder): the error, in the same place.
       answer(join(file, "x.md"));
       await exportButton.click();
       await page.locator(".entry-export-status.failed").waitFor();
       assert.notEqual((await page.locator(".entry-export-status.failed").textContent()).trim(), "");
+      assert.deepEqual(await screenshotBothThemes(page, "entry-export-failed"), []);
       assert.deepEqual(await seriousA11yViolations(page), []);
     } finally {
       await context.close();
