@@ -183,7 +183,7 @@ bool duplicatesEqualAllPairs() {
     const store::RecordSet set(world->ctx, world->library);
     for (const auto& r : set.all()) {
       if (!r.live) continue;
-      slugs.push_back(store::textField(*r.light, "slug"));
+      slugs.push_back(store::textField(*r.fields, "slug"));
       ids.push_back(r.id);
     }
   }

@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto slow = parseCachedPageSlowly("p.json", text);
   mustEqual(fast->parsed == slow->parsed, "parsed");
   if (!slow->parsed) return 0;
-  mustEqual(fast->light == slow->light, "light");
+  mustEqual(fast->fields == slow->fields, "fields");
+  mustEqual(fast->relationsPlace == slow->relationsPlace && fast->outgoingRelations() == slow->outgoingRelations(), "relations");
+  mustEqual(fast->lightRecord() == slow->lightRecord(), "light record");
   mustEqual(fast->id == slow->id && fast->slug == slow->slug, "id/slug");
   mustEqual(fast->idHash == slow->idHash && fast->slugHash == slow->slugHash, "hashes");
   mustEqual(fast->safeId == slow->safeId && fast->deleted == slow->deleted, "flags");

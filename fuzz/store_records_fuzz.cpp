@@ -10,6 +10,7 @@
 #include "app/store/library_files.h"
 #include "app/store/lint.h"
 #include "app/store/page_record.h"
+#include "app/store/page_record_view.h"
 #include "app/store/slugs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)store::summaryPreview(record);
     (void)store::plainPreview(record);
     (void)store::buildPageSummary(record, "");
-    (void)store::buildGraphPage(record);
+    (void)store::buildGraphPage(record, store::PageRecordView(record).outgoingRelations());
     (void)store::buildTrashItem(record, "");
     (void)store::toFileText(record);
     if (parsed->is_object() && parsed->contains("groups") && (*parsed)["groups"].is_array()) {

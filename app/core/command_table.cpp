@@ -36,7 +36,10 @@ Json CommandTable::invoke(Context& ctx, const std::string& name, const Json& arg
   const auto it = entries_.find(name);
   if (it == entries_.end()) throw CommandError("NotFound", "unknown command: " + name, 404);
   const Entry& entry = it->second;
-  const Json& given = args.is_null() ? Json::object() : args;
+  // Both branches lvalues: with a temporary on one side the conditional would copy the
+  // arguments, a whole page or page list, on every call.
+  static const Json kNoArguments = Json::object();
+  const Json& given = args.is_null() ? kNoArguments : args;
   if (const auto bad = checkShape(entry.spec.args, given, types_, ctx.checkPath); !bad.empty())
     throw CommandError("BadRequest", "bad arguments for " + name + ": " + bad, 400);
   Json result;

@@ -63,7 +63,7 @@ std::vector<ListedPage> listedPagesFromCache(const std::vector<std::shared_ptr<c
     page.titleLower = e->titleLower;
     page.slugLower = e->slugLower;
     page.tagsLower = &e->tagsLower;
-    page.record = &e->light;
+    page.record = &e->fields;
     out.push_back(page);
   }
   return out;

@@ -19,7 +19,7 @@ namespace {
 // `summary`: the summary preview, or nullopt when it equals the plain preview.
 void finish(CachedPage& page, const std::optional<std::string>& summary) {
   page.parsed = true;
-  const PageRecordView record(page.light);
+  const PageRecordView record(page.fields);
   page.id = record.id();
   page.slug = record.slug();
   page.safeId = isSafePageId(page.id);
@@ -123,16 +123,24 @@ std::optional<CachedPage> parseFast(const std::string& fileName, const std::stri
   CachedPage page;
   page.fileName = fileName;
   if (root.type() != simdjson::dom::element_type::OBJECT) return page;
-  page.light = Json::object();
+  page.fields = Json::object();
   const simdjson::dom::object record(root);
-  page.light.get_ref<Json::object_t&>().reserve(record.size());
+  page.fields.get_ref<Json::object_t&>().reserve(record.size());
   std::optional<simdjson::dom::element> content;
+  bool relationsSeen = false;
   for (const auto field : record) {
     if (field.key == page_fields::kContent) {
       content = field.value;  // the last one wins, as in the general parser
       continue;
     }
-    if (!convert(field.value, page.light[std::string(field.key)])) return std::nullopt;
+    if (field.key == page_fields::kOutgoingRelations) {
+      // A repeated key keeps the place it first had and its last value, as above.
+      if (!relationsSeen) page.relationsPlace = page.fields.size();
+      relationsSeen = true;
+      page.packedRelations = simdjson::minify(field.value);
+      continue;
+    }
+    if (!convert(field.value, page.fields[std::string(field.key)])) return std::nullopt;
   }
   if (content && content->type() == simdjson::dom::element_type::OBJECT) {
     // Within content, too, the last "text" counts.
@@ -149,7 +157,44 @@ std::optional<CachedPage> parseFast(const std::string& fileName, const std::stri
   return page;
 }
 
+// Parses JSON text this file packed (always valid JSON).
+Json unpack(const std::string& packed) {
+  thread_local simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  Json value;
+  if (parser.parse(packed).get(root) == simdjson::SUCCESS && convert(root, value)) return value;
+  return Json::parse(packed);
+}
+
 }  // namespace
+
+Json CachedPage::outgoingRelations() const {
+  if (packedRelations.empty()) return Json::array();
+  Json relations = unpack(packedRelations);
+  return relations.is_array() ? std::move(relations) : Json::array();
+}
+
+bool CachedPage::relationsMayMention(std::string_view needle) const {
+  if (packedRelations.empty()) return false;
+  // Packed text escapes only these; a text holding one may appear there in another form.
+  for (const char c : needle)
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return true;
+  return packedRelations.find(needle) != std::string::npos;
+}
+
+Json CachedPage::lightRecord() const {
+  if (packedRelations.empty() || !fields.is_object()) return fields;
+  Json record = Json::object();
+  auto& members = record.get_ref<Json::object_t&>();
+  members.reserve(fields.size() + 1);
+  std::size_t at = 0;
+  for (const auto& member : fields.get_ref<const Json::object_t&>()) {
+    if (at++ == relationsPlace) members.emplace_back(page_fields::kOutgoingRelations, unpack(packedRelations));
+    members.push_back(member);
+  }
+  if (relationsPlace >= fields.size()) members.emplace_back(page_fields::kOutgoingRelations, unpack(packedRelations));
+  return record;
+}
 
 std::shared_ptr<const CachedPage> parseCachedPageSlowly(const std::string& fileName, const std::optional<std::string>& text) {
   auto page = std::make_shared<CachedPage>();
@@ -161,7 +206,15 @@ std::shared_ptr<const CachedPage> parseCachedPageSlowly(const std::string& fileN
   PageRecord record(*parsed);
   page->text = record.contentText();
   record.removeContent();
-  page->light = std::move(*parsed);
+  auto& members = parsed->get_ref<Json::object_t&>();
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    if (it->first != page_fields::kOutgoingRelations) continue;
+    page->relationsPlace = static_cast<std::size_t>(it - members.begin());
+    page->packedRelations = it->second.dump();
+    members.erase(it);
+    break;
+  }
+  page->fields = std::move(*parsed);
   finish(*page, summary);
   return page;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // A page file as the listings keep it between calls: the record without its heavy body,
 // the previews, the body text for the search index and the fields looked up most.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/json.h"
@@ -13,7 +15,22 @@ namespace tessaron::store {
 struct CachedPage {
   std::string fileName;  // "<id>.json" as listed
   bool parsed = false;   // false: not parsable JSON object (listings skip it)
-  Json light;            // the record without `content` (when parsed)
+  // The record without `content` and without `outgoingRelations` (when parsed). The
+  // relations are kept apart as compact JSON text: in node form they took about two
+  // thirds of a cached library's memory, and most listings never read them.
+  Json fields;
+  std::string packedRelations;    // the stored `outgoingRelations` value; "" when absent
+  std::size_t relationsPlace = 0;  // its index among the record's members
+
+  // The stored outgoingRelations: an array, empty when absent or not an array. Parsed
+  // at each call; the result is the caller's.
+  Json outgoingRelations() const;
+  // False only when no relation can mention `needle` (an id, say): a cheap filter before
+  // parsing the relations of many pages.
+  bool relationsMayMention(std::string_view needle) const;
+  // The record without `content`, relations in their place (parsed at each call).
+  Json lightRecord() const;
+
   std::string id;        // `id` and `slug` of the record, "" when absent or not text
   std::string slug;
   bool safeId = false;         // `id` may name a file (isSafePageId)
@@ -44,7 +61,7 @@ struct CachedPage {
 
 // Parses the text of a page file (nullopt: unreadable) into the cached form. The result
 // is exactly what parsing the whole file as JSON gives: the same files are accepted, and
-// `light` equals the parsed record with `content` removed. Most files are parsed with a
+// `lightRecord()` equals the parsed record with `content` removed. Most files are parsed with a
 // fast validating parser; whatever it rejects or cannot reproduce exactly (byte order
 // mark, integers beyond 64 bits, "-0", legacy text needing the body) is parsed again by
 // the general parser, which decides.

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/store/cached_page.h"
+#include "app/store/library_files.h"
 #include "app/text/utf16.h"
 #include "app/text/utf8.h"
 
@@ -57,6 +58,12 @@ TEST(CachedPage, FastParseEqualsTheGeneralParser) {
       {"deletedAt null", R"({"schemaVersion":2,"id":"a","deletedAt":null})", true},
       {"id and slug not text", R"({"id":3,"slug":null})", true},
       {"nesting beyond the fast parser's depth", "{\"id\":\"a\",\"x\":" + deep + "}", true},
+      {"relations between other fields, numbers of every kind",
+       R"({"id":"a","outgoingRelations":[{"id":"r","targetId":"b","confidence":1.0,"n":2,"neg":-3,"nz":-0.0,"s":"\u2028é\"\\"}],"content":{"text":"t"},"version":1})",
+       true},
+      {"relations last", R"({"id":"a","content":{"text":"t"},"outgoingRelations":[]})", true},
+      {"relations first, repeated", R"({"outgoingRelations":[1],"id":"a","outgoingRelations":[{"targetId":"b"}]})", true},
+      {"relations not a list", R"({"id":"a","outgoingRelations":{"targetId":"b"}})", true},
       {"not an object", "[1,2]", false},
       {"number overflow", R"({"id":"a","n":1e400})", false},
       {"unescaped control character", "{\"id\":\"a\x01\"}", false},
@@ -72,8 +79,22 @@ TEST(CachedPage, FastParseEqualsTheGeneralParser) {
     const auto slow = parseCachedPageSlowly("a.json", c.text);
     EXPECT_EQ(slow->parsed, c.parsed) << c.name;
     EXPECT_EQ(fast->parsed, slow->parsed) << c.name;
-    EXPECT_TRUE(sameValue(fast->light, slow->light)) << c.name << "\n" << fast->light.dump() << "\n" << slow->light.dump();
-    EXPECT_EQ(fast->light.dump(), slow->light.dump()) << c.name;
+    EXPECT_TRUE(sameValue(fast->fields, slow->fields)) << c.name << "\n" << fast->fields.dump() << "\n" << slow->fields.dump();
+    EXPECT_EQ(fast->fields.dump(), slow->fields.dump()) << c.name;
+    EXPECT_EQ(fast->relationsPlace, slow->relationsPlace) << c.name;
+    EXPECT_TRUE(sameValue(fast->outgoingRelations(), slow->outgoingRelations())) << c.name;
+    if (slow->parsed) {
+      // Fields and packed relations together are the record as the general parser reads it.
+      auto read = parseFileText(c.text);
+      ASSERT_TRUE(read) << c.name;
+      Json whole = std::move(*read);
+      whole.erase("content");
+      EXPECT_TRUE(sameValue(fast->lightRecord(), whole)) << c.name << "\n" << fast->lightRecord().dump() << "\n" << whole.dump();
+      EXPECT_TRUE(sameValue(slow->lightRecord(), whole)) << c.name;
+      EXPECT_FALSE(fast->fields.contains("outgoingRelations")) << c.name;
+      const Json& stored = whole.contains("outgoingRelations") ? whole["outgoingRelations"] : Json();
+      EXPECT_TRUE(sameValue(fast->outgoingRelations(), stored.is_array() ? stored : Json::array())) << c.name;
+    }
     EXPECT_EQ(fast->fileName, "a.json") << c.name;
     EXPECT_EQ(fast->id, slow->id) << c.name;
     EXPECT_EQ(fast->slug, slow->slug) << c.name;
@@ -91,7 +112,7 @@ TEST(CachedPage, DerivedFields) {
   const auto page = parseCachedPage(
       "a.json", R"({"schemaVersion":2,"id":"a","slug":"s","content":{"delta":{"ops":[{"insert":"kept\n"}]},"text":"<!-- BEGIN-MERGED-FROM: b -->old"},"deletedAt":"2026-01-01T00:00:00.000Z"})");
   ASSERT_TRUE(page->parsed);
-  EXPECT_FALSE(page->light.contains("content"));
+  EXPECT_FALSE(page->fields.contains("content"));
   EXPECT_EQ(page->id, "a");
   EXPECT_EQ(page->slug, "s");
   EXPECT_TRUE(page->deleted);
@@ -101,6 +122,15 @@ TEST(CachedPage, DerivedFields) {
   EXPECT_FALSE(parseCachedPage("a.json", R"({"schemaVersion":2,"content":{"text":"t"}})")->needsRewrite);
   EXPECT_TRUE(parseCachedPage("a.json", R"({"schemaVersion":"2"})")->needsRewrite);
   EXPECT_FALSE(parseCachedPage("a.json", std::nullopt)->parsed);
+}
+
+TEST(CachedPage, RelationsMayMentionNeverMissesAnIdTheyHold) {
+  const auto page = parseCachedPage(
+      "a.json", R"({"id":"a","outgoingRelations":[{"id":"r-1","targetId":"页面\u0042","reason":"say \"hi\"\n"}]})");
+  ASSERT_TRUE(page->parsed);
+  for (const char* held : {"r-1", "页面B", "say \"hi\"\n", "hi"}) EXPECT_TRUE(page->relationsMayMention(held)) << held;
+  EXPECT_FALSE(page->relationsMayMention("r-2"));
+  EXPECT_FALSE(parseCachedPage("b.json", R"({"id":"b"})")->relationsMayMention("r-1"));
 }
 
 TEST(CachedPage, PreviewOfLongTextsEqualsDecodingAll) {

@@ -323,7 +323,7 @@ GroupDeletion deleteGroupLocked(core::Context& ctx, const std::string& l, const 
   for (const bool inTrash : {false, true}) {
     for (const auto& page : scanFolder(ctx, inTrash ? trashDirOf(l) : pagesDirOf(l))) {
       if (!page->parsed) continue;
-      const PageRecordView record(page->light);
+      const PageRecordView record(page->fields);
       const auto gid = record.groupId();
       if (!gid || !subtree.count(*gid)) continue;
       const std::string pid = record.id();

@@ -29,12 +29,7 @@ Json runLint(core::Context& ctx) {
   std::vector<const RecordRef*> live;
   std::unordered_map<std::string, bool> liveIds;
   std::unordered_map<std::string, bool> trashedIds;
-  std::size_t totalRelations = 0, totalUnresolved = 0, totalPending = 0;
   for (const auto& r : set.all()) {
-    const PageRecordView page(*r.light);
-    totalRelations += page.outgoingRelations().size();
-    totalUnresolved += page.unresolvedRelations().size();
-    for (const auto& rel : page.outgoingRelations()) totalPending += PageRelationView(rel).status() == "pending";
     if (r.live) {
       live.push_back(&r);
       liveIds[r.id] = true;
@@ -46,26 +41,47 @@ Json runLint(core::Context& ctx) {
   // it runs on a thread of its own while this one collects the other issues.
   std::vector<std::string> slugs;
   slugs.reserve(live.size());
-  for (const auto* r : live) slugs.push_back(PageRecordView(*r->light).slug());
+  for (const auto* r : live) slugs.push_back(PageRecordView(*r->fields).slug());
   std::future<std::vector<DuplicateGroup>> duplicateGroups;
   try {
     duplicateGroups = std::async(std::launch::async, [&slugs] { return findDuplicateGroups(slugs); });
   } catch (const std::system_error&) {
     duplicateGroups = std::async(std::launch::deferred, [&slugs] { return findDuplicateGroups(slugs); });
   }
+
+  using page_fields::kSlug, page_fields::kTitle, page_fields::kUpdatedAt;
+  // One pass over every page's relations, each parsed once (the cache keeps them packed).
+  std::size_t totalRelations = 0, totalUnresolved = 0, totalPending = 0;
   std::unordered_map<std::string, std::size_t> inbound;
-  for (const auto* r : live)
-    for (const auto& rel : PageRecordView(*r->light).outgoingRelations()) ++inbound[PageRelationView(rel).targetId()];
+  std::vector<std::pair<std::string, Json>> danglingItems;
+  for (const auto& r : set.all()) {
+    const PageRecordView rec(*r.fields);
+    const Json relations = r.page->outgoingRelations();
+    totalRelations += relations.size();
+    totalUnresolved += rec.unresolvedRelations().size();
+    for (const auto& rel : relations) {
+      const PageRelationView relation(rel);
+      totalPending += relation.status() == "pending";
+      if (!r.live) continue;
+      const std::string target = relation.targetId();
+      ++inbound[target];
+      if (liveIds.count(target) || trashedIds.count(target)) continue;
+      danglingItems.emplace_back(rec.title(),
+                                 Json{{"sourceId", r.id}, {"sourceSlug", rec.slug()}, {"sourceTitle", rec.title()},
+                                      {"missingTargetId", target}, {"missingTargetSlug", relation.targetSlugOrNull()},
+                                      {relation_fields::kRelationType, relation.relationTypeOrNull()},
+                                      {relation_fields::kConfidence, relation.confidenceOrNull()}});
+    }
+  }
 
   Json orphans = Json::array(), dangling = Json::array(), stale = Json::array(), duplicates = Json::array();
   std::vector<std::pair<std::int64_t, Json>> orphanItems;
   std::vector<std::tuple<std::size_t, std::int64_t, Json>> staleItems;
-  std::vector<std::pair<std::string, Json>> danglingItems;
-  using page_fields::kSlug, page_fields::kTitle, page_fields::kUpdatedAt;
   for (const auto* r : live) {
-    const PageRecordView rec(*r->light);
-    const std::int64_t days = daysSince(*r->light);
-    const std::size_t in = inbound.count(r->id) ? inbound[r->id] : 0;
+    const PageRecordView rec(*r->fields);
+    const std::int64_t days = daysSince(*r->fields);
+    const auto counted = inbound.find(r->id);
+    const std::size_t in = counted != inbound.end() ? counted->second : 0;
     const Json updatedAt = storedOr(rec.updatedAtAsStored(), nullptr);
     if (rec.mergedFrom().empty() && rec.mergedInto().empty() && in == 0 && days >= kOrphanMinDays)
       orphanItems.emplace_back(days, Json{{"pageId", r->id}, {kSlug, rec.slug()}, {kTitle, rec.title()},
@@ -73,16 +89,6 @@ Json runLint(core::Context& ctx) {
     if (in > 0 && days >= kStaleDays)
       staleItems.emplace_back(in, days, Json{{"pageId", r->id}, {kSlug, rec.slug()}, {kTitle, rec.title()},
                                              {kUpdatedAt, updatedAt}, {"inboundCount", in}, {"daysSinceUpdate", days}});
-    for (const auto& rel : rec.outgoingRelations()) {
-      const PageRelationView relation(rel);
-      const std::string target = relation.targetId();
-      if (liveIds.count(target) || trashedIds.count(target)) continue;
-      danglingItems.emplace_back(rec.title(),
-                                 Json{{"sourceId", r->id}, {"sourceSlug", rec.slug()}, {"sourceTitle", rec.title()},
-                                      {"missingTargetId", target}, {"missingTargetSlug", relation.targetSlugOrNull()},
-                                      {relation_fields::kRelationType, relation.relationTypeOrNull()},
-                                      {relation_fields::kConfidence, relation.confidenceOrNull()}});
-    }
   }
   std::stable_sort(orphanItems.begin(), orphanItems.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (auto& [d, item] : orphanItems) orphans.push_back(std::move(item));
@@ -98,7 +104,7 @@ Json runLint(core::Context& ctx) {
   for (const auto& g : duplicateGroups.get()) {
     Json pages = Json::array();
     for (auto i : g.members)
-      pages.push_back(Json{{"pageId", live[i]->id}, {kSlug, slugs[i]}, {kTitle, PageRecordView(*live[i]->light).title()}});
+      pages.push_back(Json{{"pageId", live[i]->id}, {kSlug, slugs[i]}, {kTitle, PageRecordView(*live[i]->fields).title()}});
     duplicates.push_back(Json{{"similarity", g.similarity}, {"pages", pages}});
   }
   const std::int64_t penalty = 5 * static_cast<std::int64_t>(orphans.size()) + 8 * static_cast<std::int64_t>(dangling.size()) +

@@ -28,7 +28,7 @@ std::optional<std::string> earliestTrashDeletedAt(core::Context& ctx, const std:
   std::optional<std::string> earliest;
   for (const auto& page : scanFolder(ctx, trashDirOf(library))) {
     if (!page->parsed) continue;
-    const auto at = PageRecordView(page->light).deletedAt();
+    const auto at = PageRecordView(page->fields).deletedAt();
     if (!at) continue;
     if (!earliest || *at < *earliest) earliest = at;
   }
@@ -63,7 +63,7 @@ Json rebuildManifest(core::Context& ctx, const std::optional<std::string>& libra
   for (const std::string& folder : {pagesDirOf(library), trashDirOf(library)}) {
     for (const auto& page : scanFolder(ctx, folder)) {
       if (!page->parsed) continue;
-      const PageRecordView record(page->light);
+      const PageRecordView record(page->fields);
       relations += static_cast<std::int64_t>(record.mergedFrom().size() + record.mergedInto().size());
     }
   }

@@ -133,7 +133,7 @@ Json splitPageFromMerge(core::Context& ctx, const std::string& mergeRelationId) 
     {
       RecordSet set(ctx, library);
       for (const auto& r : set.all()) {
-        for (const auto& m : PageRecordView(*r.light).mergedFrom()) {
+        for (const auto& m : PageRecordView(*r.fields).mergedFrom()) {
           if (MergeRecordView(m).relationId() == mergeRelationId) {
             mainId = r.id;
             entry = m;

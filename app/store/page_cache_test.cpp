@@ -137,7 +137,7 @@ std::string uniqueSlugByScan(core::Context& ctx, const std::string& title, const
   std::set<std::string> taken;
   for (const auto& page : scanFolder(ctx, pagesDirOf(library))) {
     if (!page->parsed || page->slug.empty()) continue;
-    if (ignoreId && page->id == *ignoreId && PageRecordView(page->light).idIsText()) continue;
+    if (ignoreId && page->id == *ignoreId && PageRecordView(page->fields).idIsText()) continue;
     taken.insert(page->slug);
   }
   if (!taken.count(base)) return base;

@@ -26,7 +26,7 @@ std::vector<const CachedPage*> livePages(core::Context& ctx, const std::string& 
   std::vector<const CachedPage*> items = livePagesNewestFirst(snapshot);
   const auto templateGroup = withoutTemplates ? findTemplateGroupId(ctx, library) : std::nullopt;
   if (templateGroup)
-    std::erase_if(items, [&](const CachedPage* page) { return PageRecordView(page->light).groupId() == templateGroup; });
+    std::erase_if(items, [&](const CachedPage* page) { return PageRecordView(page->fields).groupId() == templateGroup; });
   return items;
 }
 
@@ -38,7 +38,7 @@ FolderSnapshot snapshotOf(core::Context& ctx, const std::string& library) {
   return scanFolder(ctx, pagesDirOf(library));
 }
 
-Json summaryOf(const CachedPage& page) { return buildPageSummary(page.light, page.summaryPreview); }
+Json summaryOf(const CachedPage& page) { return buildPageSummary(page.fields, page.summaryPreview); }
 
 bool hasType(const Json& types, const std::string& type) {
   return std::any_of(types.begin(), types.end(), [&](const Json& t) { return t.is_string() && t.get_ref<const std::string&>() == type; });
@@ -50,7 +50,7 @@ bool containsLower(const std::string& haystack, const std::string& lowerNeedle) 
 
 bool matchesText(const CachedPage& page, const std::string& q, bool matchTags) {
   if (q.empty()) return true;
-  const PageRecordView view(page.light);
+  const PageRecordView view(page.fields);
   if (containsLower(view.title(), q) || containsLower(view.slug(), q)) return true;
   if (!matchTags) return false;
   for (const auto& tag : view.tags())
@@ -59,7 +59,7 @@ bool matchesText(const CachedPage& page, const std::string& q, bool matchTags) {
 }
 
 content::PageRef refOf(const CachedPage& page) {
-  const PageRecordView view(page.light);
+  const PageRecordView view(page.fields);
   content::PageRef ref{page.id, page.slug, view.title(), {}};
   for (const auto& tag : view.tags())
     if (tag.is_string()) ref.tags.push_back(tag.get<std::string>());
@@ -89,7 +89,7 @@ Json listRecentPages(core::Context& ctx, const std::optional<std::string>& pageT
   Json pages = Json::array();
   std::size_t matched = 0;
   for (const CachedPage* page : items) {
-    if (pageType && !hasType(effectiveTypes(page->light), *pageType)) continue;
+    if (pageType && !hasType(effectiveTypes(page->fields), *pageType)) continue;
     if (matched++ < limit) pages.push_back(summaryOf(*page));
   }
   return Json{{"total", items.size()}, {"matched", matched}, {"pages", std::move(pages)}, {"livePages", live}};

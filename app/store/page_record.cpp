@@ -129,7 +129,7 @@ Json buildPageSummary(const Json& record, const std::string& preview) {
   return s;
 }
 
-Json buildGraphPage(const Json& record) {
+Json buildGraphPage(const Json& record, Json outgoingRelations) {
   using namespace page_fields;
   const PageRecordView page(record);
   Json g;
@@ -140,7 +140,7 @@ Json buildGraphPage(const Json& record) {
   g[kTags] = page.tags();
   g[kGroupId] = storedOr(page.groupIdAsStored(), nullptr);
   g[kDeletedAt] = nullptr;
-  g[kOutgoingRelations] = page.outgoingRelations();
+  g[kOutgoingRelations] = std::move(outgoingRelations);
   return g;
 }
 

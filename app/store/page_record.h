@@ -49,9 +49,10 @@ bool needsLegacyTextRepair(const std::string& text);
 // The first 200 units of content.text (trash listing).
 std::string plainPreview(const Json& record);
 
-// List items. `record` may be a cached light record (no content); previews are passed.
+// List items. `record` may be a cached record's fields (no content, no relations);
+// previews and the graph's relations are passed.
 Json buildPageSummary(const Json& record, const std::string& preview);
-Json buildGraphPage(const Json& record);
+Json buildGraphPage(const Json& record, Json outgoingRelations);
 Json buildTrashItem(const Json& record, const std::string& preview);
 
 }  // namespace tessaron::store

@@ -21,7 +21,7 @@ namespace {
 using PagesByGroup = std::unordered_map<std::string, std::vector<const CachedPage*>>;
 
 Json outline(const CachedPage& page, const Json& groupId) {
-  const PageRecordView record(page.light);
+  const PageRecordView record(page.fields);
   return Json{{"id", page.id}, {"slug", page.slug}, {"title", record.title()}, {"groupId", groupId},
               {"updatedAt", page.updatedAt}};
 }
@@ -81,7 +81,7 @@ Json loadPageTree(core::Context& ctx) {
   PagesByGroup byGroup;
   Json& ungrouped = result["ungrouped"];
   for (const CachedPage* page : live) {
-    const auto groupId = PageRecordView(page->light).groupId();
+    const auto groupId = PageRecordView(page->fields).groupId();
     if (groupId && placed.count(*groupId)) {
       byGroup[*groupId].push_back(page);
     } else {

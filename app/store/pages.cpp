@@ -129,7 +129,7 @@ Json listAllPages(core::Context& ctx) {
   const std::vector<const CachedPage*> items = livePagesNewestFirst(pages);
   Json out = Json::array();
   out.get_ref<Json::array_t&>().reserve(items.size());
-  for (const CachedPage* page : items) out.push_back(buildPageSummary(page->light, page->summaryPreview));
+  for (const CachedPage* page : items) out.push_back(buildPageSummary(page->fields, page->summaryPreview));
   return out;
 }
 
@@ -189,16 +189,16 @@ std::optional<Json> findPageBySlug(core::Context& ctx, const std::string& slug) 
   const CachedPage* found = nullptr;
   for (const auto& page : pages) {
     if (!page->parsed || page->deleted || !page->safeId || page->slugHash != slugHash || page->slug != slug) continue;
-    if (!PageRecordView(page->light).slugIsText()) continue;
+    if (!PageRecordView(page->fields).slugIsText()) continue;
     if (!templateKnown) {
       templateGroup = findTemplateGroupId(ctx, library);
       templateKnown = true;
     }
-    if (templateGroup && PageRecordView(page->light).groupId() == templateGroup) continue;
+    if (templateGroup && PageRecordView(page->fields).groupId() == templateGroup) continue;
     if (!found || page->updatedAt > found->updatedAt) found = page.get();
   }
   if (!found) return std::nullopt;
-  return buildPageSummary(found->light, found->summaryPreview);
+  return buildPageSummary(found->fields, found->summaryPreview);
 }
 
 std::optional<Json> readPageBySlug(core::Context& ctx, const std::string& slug) {
@@ -213,8 +213,8 @@ std::optional<Json> readTrashPageBySlug(core::Context& ctx, const std::string& s
   const std::string library = libraryOf(ctx);
   auto guard = ctx.locks.lock(library);
   for (const auto& page : scanFolder(ctx, trashDirOf(library))) {
-    if (!page->parsed || PageRecordView(page->light).slug() != slug) continue;
-    const std::string id = PageRecordView(page->light).id();
+    if (!page->parsed || PageRecordView(page->fields).slug() != slug) continue;
+    const std::string id = PageRecordView(page->fields).id();
     if (!isSafePageId(id)) continue;
     auto raw = readPageFile(ctx, trashDirOf(library), id);
     if (!raw) continue;
@@ -233,10 +233,10 @@ Json loadGraphPages(core::Context& ctx) {
   std::sort(trashed.begin(), trashed.end());
   std::vector<Json> items;
   for (const auto& page : scanFolder(ctx, pagesDirOf(library))) {
-    if (!page->parsed || PageRecordView(page->light).isTrashed()) continue;
-    const std::string id = PageRecordView(page->light).id();
+    if (!page->parsed || PageRecordView(page->fields).isTrashed()) continue;
+    const std::string id = PageRecordView(page->fields).id();
     if (std::binary_search(trashed.begin(), trashed.end(), id)) continue;
-    items.push_back(buildGraphPage(page->light));
+    items.push_back(buildGraphPage(page->fields, page->outgoingRelations()));
   }
   std::sort(items.begin(), items.end(),
             [](const Json& a, const Json& b) { return PageRecordView(a).id() < PageRecordView(b).id(); });

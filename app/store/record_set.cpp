@@ -20,7 +20,7 @@ const std::vector<RecordRef>& RecordSet::all() const {
   for (const bool inTrash : {false, true}) {
     for (const auto& page : inTrash ? trash_ : pages_) {
       if (!page->parsed || !page->safeId) continue;
-      refs_.push_back(RecordRef{page.get(), &page->light, page->id, inTrash, !page->deleted, page->idHash, page->slugHash});
+      refs_.push_back(RecordRef{page.get(), &page->fields, page->id, inTrash, !page->deleted, page->idHash, page->slugHash});
     }
   }
   listed_ = true;
@@ -39,7 +39,7 @@ std::optional<std::vector<const CachedPage*>> RecordSet::keyed(bool inTrash, Pag
 
 const RecordRef* RecordSet::refTo(const CachedPage* page, bool inTrash) const {
   return &lookedUp_.emplace_back(
-      RecordRef{page, &page->light, page->id, inTrash, !page->deleted, page->idHash, page->slugHash});
+      RecordRef{page, &page->fields, page->id, inTrash, !page->deleted, page->idHash, page->slugHash});
 }
 
 // Each lookup asks the indexes of pages/ and then trash/; which of several matching
@@ -95,7 +95,7 @@ const RecordRef* RecordSet::bySlugOrIdScan(const std::string& key) const {
     if (r.idHash == h && r.id == key) return &r;
     // The cached slug reads "" also when the field is absent or not text; only a text
     // slug matches an empty key.
-    if (r.slugHash == h && r.page->slug == key && (!key.empty() || PageRecordView(*r.light).slugIsText())) return &r;
+    if (r.slugHash == h && r.page->slug == key && (!key.empty() || PageRecordView(*r.fields).slugIsText())) return &r;
   }
   return nullptr;
 }

@@ -17,7 +17,7 @@ namespace tessaron::store {
 
 struct RecordRef {
   const CachedPage* page = nullptr;
-  const Json* light = nullptr;  // the cached record without content
+  const Json* fields = nullptr;  // the cached record without content and relations (CachedPage::fields)
   const std::string& id;        // the page's id (the cached page's)
   bool inTrashFolder = false;
   bool live = false;  // no deletedAt

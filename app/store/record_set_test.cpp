@@ -27,7 +27,7 @@ const RecordRef* expectedById(const RecordSet& set, const std::string& id) {
 }
 const RecordRef* expectedBySlugOrId(const RecordSet& set, const std::string& key) {
   return firstWhere(set, [&](const RecordRef& r) {
-    return r.id == key || (PageRecordView(*r.light).slugIsText() && r.page->slug == key);
+    return r.id == key || (PageRecordView(*r.fields).slugIsText() && r.page->slug == key);
   });
 }
 const RecordRef* expectedBySlugLiveFirst(const RecordSet& set, const std::string& slug) {

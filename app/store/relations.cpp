@@ -305,7 +305,7 @@ Json getRelatedForPage(core::Context& ctx, const std::string& slug) {
     if (r.live) liveIds.insert(r.id);
   std::set<std::string> outgoingTargets;
   using namespace relation_fields;
-  for (const auto& r : PageRecordView(*page->light).outgoingRelations()) {
+  for (const auto& r : page->page->outgoingRelations()) {
     const PageRelationView relation(r);
     const std::string targetId = relation.targetId();
     outgoingTargets.insert(targetId);
@@ -318,8 +318,9 @@ Json getRelatedForPage(core::Context& ctx, const std::string& slug) {
   }
   for (const auto& other : set.all()) {
     if (!other.live || other.id == page->id || outgoingTargets.count(other.id)) continue;
-    const PageRecordView otherPage(*other.light);
-    for (const auto& r : otherPage.outgoingRelations()) {
+    if (!other.page->relationsMayMention(page->id)) continue;
+    const PageRecordView otherPage(*other.fields);
+    for (const auto& r : other.page->outgoingRelations()) {
       const PageRelationView relation(r);
       if (relation.targetId() != page->id) continue;
       out["incoming"].push_back(Json{{"relationId", relation.idOrNull()}, {"sourceId", other.id},
@@ -329,7 +330,7 @@ Json getRelatedForPage(core::Context& ctx, const std::string& slug) {
                                      {kSource, relation.sourceOrNull()}});
     }
   }
-  const PageRecordView found(*page->light);
+  const PageRecordView found(*page->fields);
   out[page_fields::kMergedFrom] = found.mergedFrom();
   out[page_fields::kMergedInto] = found.mergedInto();
   out["unresolved"] = found.unresolvedRelations();
@@ -409,9 +410,11 @@ Json discardUnresolvedRelation(core::Context& ctx, const std::string& sourceId, 
 namespace {
 // The record holding an outgoing relation with this id (first in load order).
 const RecordRef* holderOf(const RecordSet& set, const std::string& relationId) {
-  for (const auto& r : set.all())
-    for (const auto& rel : PageRecordView(*r.light).outgoingRelations())
+  for (const auto& r : set.all()) {
+    if (!r.page->relationsMayMention(relationId)) continue;
+    for (const auto& rel : r.page->outgoingRelations())
       if (PageRelationView(rel).id() == relationId) return &r;
+  }
   return nullptr;
 }
 }  // namespace

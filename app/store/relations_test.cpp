@@ -359,6 +359,18 @@ TEST(Related, OutgoingIncomingAndTrash) {
   const Json rb = getRelatedForPage(f.ctx(), "b");
   EXPECT_EQ(rb["outgoing"].size(), 1u);
   EXPECT_EQ(rb["incoming"].size(), 0u);
+  // A relation into a without a twin back (written by another device, say) is incoming;
+  // the holder is found among pages whose relations were never read before.
+  page(f, "d", "D");
+  Json d = *f.readJson("pages/d.json");
+  d["outgoingRelations"].push_back(Json{{"id", "r-d"}, {"targetId", "a"}, {"relationType", "related"}, {"status", "pending"}});
+  f.writeRaw("pages/d.json", d.dump());
+  const Json ra = getRelatedForPage(f.ctx(), "a");
+  ASSERT_EQ(ra["incoming"].size(), 1u);
+  EXPECT_EQ(ra["incoming"][0]["sourceId"], "d");
+  EXPECT_EQ(ra["incoming"][0]["relationId"], "r-d");
+  confirmRelation(f.ctx(), "r-d");
+  EXPECT_EQ(relationsOn(f, "d")[0]["status"], "auto");
   // Relations into the recycle bin are not listed.
   mergePageInto(f.ctx(), "b", "c", std::nullopt);
   EXPECT_EQ(getRelatedForPage(f.ctx(), "a")["outgoing"].size(), 1u);

@@ -36,7 +36,7 @@ std::string uniqueSlug(core::Context& ctx, const std::string& title, const std::
   withPageIndex(ctx, pagesDirOf(library), PageKey::kSlug, [&](const PageKeyIndex& slugs) {
     auto taken = [&](const std::string& slug) {
       for (const CachedPage* page : slugs.find(slug)) {
-        const bool ignored = ignoreId && page->id == *ignoreId && PageRecordView(page->light).idIsText();
+        const bool ignored = ignoreId && page->id == *ignoreId && PageRecordView(page->fields).idIsText();
         if (!ignored) return true;
       }
       return false;

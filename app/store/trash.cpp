@@ -141,7 +141,7 @@ Json listTrash(core::Context& ctx) {
   auto guard = ctx.locks.lock(library);
   std::vector<Json> items;
   for (const auto& page : scanFolder(ctx, trashDirOf(library)))
-    if (page->parsed) items.push_back(buildTrashItem(page->light, page->plainPreview));
+    if (page->parsed) items.push_back(buildTrashItem(page->fields, page->plainPreview));
   std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
     return PageRecordView(a).updatedAt() > PageRecordView(b).updatedAt();
   });
@@ -160,7 +160,7 @@ int cleanupExpiredTrash(core::Context& ctx, int days) {
   std::vector<std::string> erased;
   for (const auto& page : scanFolder(ctx, folder)) {
     if (!page->parsed) continue;
-    const auto at = PageRecordView(page->light).deletedAt();
+    const auto at = PageRecordView(page->fields).deletedAt();
     if (!at || !(*at < cutoff)) continue;
     const std::string path = fs::joinPath(folder, page->fileName);
     ctx.files.remove(path);

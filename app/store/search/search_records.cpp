@@ -33,13 +33,13 @@ std::optional<IndexedDocument> indexedDocumentFromRecord(const Json& record) {
 }
 
 IndexedDocument indexedDocumentFromCached(const CachedPage& page) {
-  IndexedDocument doc = indexedDocumentFromRecord(page.light).value_or(IndexedDocument{});
+  IndexedDocument doc = indexedDocumentFromRecord(page.fields).value_or(IndexedDocument{});
   doc.text = page.text;
   return doc;
 }
 
 IndexedDocument indexedDocumentSharingText(const std::shared_ptr<const CachedPage>& page) {
-  IndexedDocument doc = indexedDocumentFromRecord(page->light).value_or(IndexedDocument{});
+  IndexedDocument doc = indexedDocumentFromRecord(page->fields).value_or(IndexedDocument{});
   doc.text.clear();
   doc.sharedText = std::shared_ptr<const std::string>(page, &page->text);
   return doc;

@@ -139,7 +139,7 @@ RefreshReport refreshFromLibrary(core::Context& ctx, SearchService& service, con
   std::vector<PageStamp> stamps;
   stamps.reserve(live.size());
   for (const CachedPage* page : live)
-    if (auto stamp = stampOfRecord(page->light)) stamps.push_back(std::move(*stamp));
+    if (auto stamp = stampOfRecord(page->fields)) stamps.push_back(std::move(*stamp));
   return service.refresher.refresh(stamps, snapshotReader(ctx, snapshot), library);
 }
 
