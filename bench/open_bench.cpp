@@ -1,8 +1,10 @@
 // Cold open of a library through the command table, against the physical limit — a plain
 // single-threaded loop that reads the same page files — and against `cat`, in one run.
 //
-// Open = a new runtime + store.loadManifest + store.listAllPages +
-// search.refreshSearchIndex {pages} (the full index build, which reads every page).
+// Open = what the app asks of a new core when a library opens: a new runtime +
+// store.loadManifest + store.loadPageTree (the sidebar) + shell.listHomePages (home) +
+// search.refreshSearchIndex (the full index build from the library, which reads every
+// page). Each reply is serialised as the window's bridge does before it is dropped.
 // Every measurement runs in a fresh process (this program started again with --child=…),
 // so nothing is warm inside the process. "Cold": before each cold measurement the
 // library's files are flushed and dropped from the operating system's file cache
@@ -74,22 +76,22 @@ int childOpen(const std::string& library, const std::string& dataDir, const std:
   api::Runtime runtime(options);
   const double runtimeMs = bench::msSince(t0);
   const long rssRuntime = bench::statusKb("VmRSS");
-  runtime.invoke("store.loadManifest", Json::object());
+  std::size_t replyBytes = runtime.invoke("store.loadManifest", Json::object()).dump().size();
   const double manifestMs = bench::msSince(t0);
-  Json summaries = runtime.invoke("store.listAllPages", Json::object());
+  replyBytes += runtime.invoke("store.loadPageTree", Json::object()).dump().size();
+  const Json home = runtime.invoke("shell.listHomePages", Json::object());
+  replyBytes += home.dump().size();
   const double listMs = bench::msSince(t0);
   const long rssList = bench::statusKb("VmRSS");
-  const std::size_t listed = summaries.size();
-  // Handed over, not copied: the interface sends the list back as the argument and keeps
-  // no second copy in the core.
-  runtime.invoke("search.refreshSearchIndex", Json{{"pages", std::move(summaries)}});
+  const std::size_t listed = home["livePages"].get<std::size_t>();
+  runtime.invoke("search.refreshSearchIndex", Json::object());
   const double ms = bench::msSince(t0);
   const double cpu = bench::cpuMs() - cpu0;
   const long rss = bench::statusKb("VmRSS"), hwm = bench::statusKb("VmHWM");
   // Proof that the index holds the pages: a title finds its page.
   const std::size_t found = runtime.invoke("search.search", Json{{"query", probeTitle}, {"limit", 5}}).size();
   std::printf("%s\n", Json{{"ms", ms}, {"cpuMs", cpu}, {"runtimeMs", runtimeMs}, {"manifestMs", manifestMs - runtimeMs},
-                             {"listMs", listMs - manifestMs}, {"indexMs", ms - listMs}, {"pages", listed}, {"found", found}, {"rssKb", rss}, {"hwmKb", hwm},
+                             {"listMs", listMs - manifestMs}, {"indexMs", ms - listMs}, {"pages", listed}, {"found", found}, {"replyBytes", replyBytes}, {"rssKb", rss}, {"hwmKb", hwm},
                              {"rssRuntimeKb", rssRuntime}, {"rssListKb", rssList}}.dump().c_str());
   return 0;
 }
@@ -205,7 +207,7 @@ int main(int argc, char** argv) try {
   line("read loop, warm", readWarm);
   line("open, warm", openWarm);
   line("cat, warm", catWarm);
-  std::printf("P1 %6zu pages  cold open, median: listAllPages %.1f ms + refreshSearchIndex %.1f ms; CPU time (all threads): open %.1f ms, read loop %.1f ms\n",
+  std::printf("P1 %6zu pages  cold open, median: page tree and home %.1f ms + refreshSearchIndex %.1f ms; CPU time (all threads): open %.1f ms, read loop %.1f ms\n",
               pages, listMs.median(), indexMs.median(), openCpu.median(), readCpu.median());
   std::printf("P1 %6zu pages  ratio open / read loop: cold first %.2f, cold median %.2f, warm median %.2f  (goal <= 2)\n", pages,
               openCold.first() / readCold.first(), openCold.median() / readCold.median(), openWarm.median() / readWarm.median());

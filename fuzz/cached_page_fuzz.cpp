@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mustEqual(fast->id == slow->id && fast->slug == slow->slug, "id/slug");
   mustEqual(fast->idHash == slow->idHash && fast->slugHash == slow->slugHash, "hashes");
   mustEqual(fast->safeId == slow->safeId && fast->deleted == slow->deleted, "flags");
-  mustEqual(fast->summaryPreview == slow->summaryPreview && fast->plainPreview == slow->plainPreview, "previews");
+  mustEqual(fast->summaryPreview() == slow->summaryPreview() && fast->plainPreview == slow->plainPreview, "previews");
   mustEqual(fast->text == slow->text && fast->updatedAt == slow->updatedAt, "text/updatedAt");
   mustEqual(fast->needsRewrite == slow->needsRewrite, "needsRewrite");
   return 0;

@@ -54,7 +54,7 @@ std::vector<ListedPage> listedPagesFromCache(const std::vector<std::shared_ptr<c
     page.id = e->id;
     page.slug = e->slug;
     page.title = e->title;
-    page.preview = e->summaryPreview;
+    page.preview = e->summaryPreview();
     page.groupId = e->groupId;
     page.sourceUrl = e->sourceUrl;
     page.createdAt = e->createdAt;

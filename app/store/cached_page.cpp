@@ -17,27 +17,43 @@ namespace {
 
 // Fills the fields derived from the record; `text` is content.text ("" when absent).
 // `summary`: the summary preview, or nullopt when it equals the plain preview.
+// The text value of a field of `fields`, viewed in place; "" when absent or not text.
+std::string_view textIn(const Json& fields, const char* field) {
+  const auto it = fields.find(field);
+  if (it == fields.end() || !it->is_string()) return {};
+  return it->get_ref<const std::string&>();
+}
+
+// `view` lower-cased, kept in `own` only when that changes it.
+std::string_view lowerOf(std::string_view view, std::string& own) {
+  std::string lower = text::toLowerIcu(view);
+  if (lower == view) return view;
+  own = std::move(lower);
+  return own;
+}
+
 void finish(CachedPage& page, const std::optional<std::string>& summary) {
+  using namespace page_fields;
   page.parsed = true;
   const PageRecordView record(page.fields);
-  page.id = record.id();
-  page.slug = record.slug();
-  page.safeId = isSafePageId(page.id);
-  page.idHash = std::hash<std::string>{}(page.id);
-  page.slugHash = std::hash<std::string>{}(page.slug);
+  page.id = textIn(page.fields, kId);
+  page.slug = textIn(page.fields, kSlug);
+  page.safeId = isSafePageId(std::string(page.id));
+  page.idHash = std::hash<std::string_view>{}(page.id);
+  page.slugHash = std::hash<std::string_view>{}(page.slug);
   page.deleted = record.isTrashed();
-  page.updatedAt = record.updatedAt();
-  page.title = record.title();
-  if (const Json* created = record.createdAtAsStored(); created && created->is_string()) page.createdAt = created->get<std::string>();
-  page.groupId = record.groupId().value_or("");
-  if (const Json* url = record.sourceUrlAsStored(); url && url->is_string()) page.sourceUrl = url->get<std::string>();
+  page.updatedAt = textIn(page.fields, kUpdatedAt);
+  page.title = textIn(page.fields, kTitle);
+  page.createdAt = textIn(page.fields, kCreatedAt);
+  page.groupId = textIn(page.fields, kGroupId);
+  page.sourceUrl = textIn(page.fields, kSourceUrl);
   for (const auto& tag : record.tags())
     if (tag.is_string()) page.tags.push_back(tag.get<std::string>());
-  page.titleLower = text::toLowerIcu(page.title);
-  page.slugLower = text::toLowerIcu(page.slug);
+  page.titleLower = lowerOf(page.title, page.ownTitleLower);
+  page.slugLower = lowerOf(page.slug, page.ownSlugLower);
   for (const auto& tag : page.tags) page.tagsLower.push_back(text::toLowerIcu(tag));
   page.plainPreview = text::utf16Prefix(page.text, 200);
-  page.summaryPreview = summary ? *summary : page.plainPreview;
+  if (summary && *summary != page.plainPreview) page.ownSummaryPreview = *summary;
   page.needsRewrite = record.schemaVersion() != kPageSchemaVersion || needsLegacyTextRepair(page.text);
 }
 
@@ -109,9 +125,9 @@ bool convert(simdjson::dom::element element, Json& out) {
   return false;
 }
 
-// Nullopt when the fast parser cannot decide; otherwise the finished page.
-std::optional<CachedPage> parseFast(const std::string& fileName, const std::string& text) {
-  if (mayHoldNegativeZero(text)) return std::nullopt;
+// Null when the fast parser cannot decide; otherwise the finished page.
+std::shared_ptr<CachedPage> parseFast(const std::string& fileName, const std::string& text) {
+  if (mayHoldNegativeZero(text)) return nullptr;
   thread_local simdjson::dom::parser parser;
   // The parser reads a little past the end of its input; a reused buffer with that
   // room spares an allocation per file.
@@ -119,13 +135,16 @@ std::optional<CachedPage> parseFast(const std::string& fileName, const std::stri
   padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
   padded.assign(text);
   simdjson::dom::element root;
-  if (parser.parse(padded.data(), padded.size(), false).get(root) != simdjson::SUCCESS) return std::nullopt;
-  CachedPage page;
+  if (parser.parse(padded.data(), padded.size(), false).get(root) != simdjson::SUCCESS) return nullptr;
+  auto built = std::make_shared<CachedPage>();
+  CachedPage& page = *built;
   page.fileName = fileName;
-  if (root.type() != simdjson::dom::element_type::OBJECT) return page;
+  if (root.type() != simdjson::dom::element_type::OBJECT) return built;
   page.fields = Json::object();
   const simdjson::dom::object record(root);
-  page.fields.get_ref<Json::object_t&>().reserve(record.size());
+  std::size_t kept = 0;
+  for (const auto field : record) kept += field.key != page_fields::kContent && field.key != page_fields::kOutgoingRelations;
+  page.fields.get_ref<Json::object_t&>().reserve(kept);
   std::optional<simdjson::dom::element> content;
   bool relationsSeen = false;
   for (const auto field : record) {
@@ -140,7 +159,7 @@ std::optional<CachedPage> parseFast(const std::string& fileName, const std::stri
       page.packedRelations = simdjson::minify(field.value);
       continue;
     }
-    if (!convert(field.value, page.fields[std::string(field.key)])) return std::nullopt;
+    if (!convert(field.value, page.fields[std::string(field.key)])) return nullptr;
   }
   if (content && content->type() == simdjson::dom::element_type::OBJECT) {
     // Within content, too, the last "text" counts.
@@ -151,10 +170,10 @@ std::optional<CachedPage> parseFast(const std::string& fileName, const std::stri
     }
   }
   // Legacy merged text needs the body for its preview; rare enough for the slow path.
-  if (page.text.find(kLegacyMergeComment) != std::string::npos) return std::nullopt;
+  if (page.text.find(kLegacyMergeComment) != std::string::npos) return nullptr;
   const bool merged = page.text.find(kMergeBeginMarker) != std::string::npos || page.text.find(kMergeEndMarker) != std::string::npos;
   finish(page, merged ? std::optional<std::string>(summaryPreviewOf(page.text, Json())) : std::nullopt);
-  return page;
+  return built;
 }
 
 // Parses JSON text this file packed (always valid JSON).
@@ -221,7 +240,7 @@ std::shared_ptr<const CachedPage> parseCachedPageSlowly(const std::string& fileN
 
 std::shared_ptr<const CachedPage> parseCachedPage(const std::string& fileName, const std::optional<std::string>& text) {
   if (!text) return parseCachedPageSlowly(fileName, text);
-  if (auto page = parseFast(fileName, *text)) return std::make_shared<const CachedPage>(std::move(*page));
+  if (auto page = parseFast(fileName, *text)) return page;
   return parseCachedPageSlowly(fileName, text);
 }
 

@@ -13,6 +13,12 @@
 namespace tessaron::store {
 
 struct CachedPage {
+  // Built in place and never copied or moved: the views below point into the page's
+  // own members.
+  CachedPage() = default;
+  CachedPage(const CachedPage&) = delete;
+  CachedPage& operator=(const CachedPage&) = delete;
+
   std::string fileName;  // "<id>.json" as listed
   bool parsed = false;   // false: not parsable JSON object (listings skip it)
   // The record without `content` and without `outgoingRelations` (when parsed). The
@@ -31,28 +37,34 @@ struct CachedPage {
   // The record without `content`, relations in their place (parsed at each call).
   Json lightRecord() const;
 
-  std::string id;        // `id` and `slug` of the record, "" when absent or not text
-  std::string slug;
+  // Text fields of the record, viewed in `fields` (no second copy); "" when absent or
+  // not text. `id` and `slug` are looked up most, the others are read for every page of
+  // a library at each ingest.
+  std::string_view id;
+  std::string_view slug;
+  std::string_view updatedAt;  // the listings' sort key
+  std::string_view title;
+  std::string_view createdAt;
+  std::string_view groupId;
+  std::string_view sourceUrl;
   bool safeId = false;         // `id` may name a file (isSafePageId)
   // std::hash of `id` and `slug`: lookups over thousands of pages compare these first and
   // touch the texts only on a match.
   std::size_t idHash = 0;
   std::size_t slugHash = 0;
   bool deleted = false;        // carries a non-null `deletedAt`
-  std::string summaryPreview;  // preview of a PageSummary (legacy-aware)
-  std::string plainPreview;    // first 200 UTF-16 units of content.text (trash listing)
+  std::string plainPreview;  // first 200 UTF-16 units of content.text (trash listing)
+  // The preview of a PageSummary (legacy-aware); most pages share it with plainPreview.
+  const std::string& summaryPreview() const { return ownSummaryPreview ? *ownSummaryPreview : plainPreview; }
+  std::optional<std::string> ownSummaryPreview;  // set only where it differs (merged pages)
   std::string text;            // content.text, "" when absent or not text
-  std::string updatedAt;       // "" when absent or not text (the listings' sort key)
-  // Fields the model pipeline reads for every page of a library at each ingest; "" (or
-  // empty) when absent or not text.
-  std::string title;
-  std::string createdAt;
-  std::string groupId;
-  std::string sourceUrl;
   std::vector<std::string> tags;  // the text elements of `tags`
-  // title, slug and tags lower-cased (text::toLowerIcu) for matching "[[links]]".
-  std::string titleLower;
-  std::string slugLower;
+  // title, slug and tags lower-cased (text::toLowerIcu) for matching "[[links]]"; the
+  // views show the field itself when lower-casing changes nothing (most slugs).
+  std::string_view titleLower;
+  std::string_view slugLower;
+  std::string ownTitleLower;
+  std::string ownSlugLower;
   std::vector<std::string> tagsLower;
   // readPageById would rewrite this record (old schema or legacy text); such pages are
   // read through it so the rewrite happens.

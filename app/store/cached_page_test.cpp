@@ -101,7 +101,7 @@ TEST(CachedPage, FastParseEqualsTheGeneralParser) {
     EXPECT_EQ(fast->deleted, slow->deleted) << c.name;
     EXPECT_EQ(fast->safeId, slow->safeId) << c.name;
     EXPECT_EQ(fast->text, slow->text) << c.name;
-    EXPECT_EQ(fast->summaryPreview, slow->summaryPreview) << c.name;
+    EXPECT_EQ(fast->summaryPreview(), slow->summaryPreview()) << c.name;
     EXPECT_EQ(fast->plainPreview, slow->plainPreview) << c.name;
     EXPECT_EQ(fast->needsRewrite, slow->needsRewrite) << c.name;
     EXPECT_EQ(fast->updatedAt, slow->updatedAt) << c.name;
@@ -116,7 +116,7 @@ TEST(CachedPage, DerivedFields) {
   EXPECT_EQ(page->id, "a");
   EXPECT_EQ(page->slug, "s");
   EXPECT_TRUE(page->deleted);
-  EXPECT_EQ(page->summaryPreview, "kept");  // rebuilt from the body
+  EXPECT_EQ(page->summaryPreview(), "kept");  // rebuilt from the body
   EXPECT_EQ(page->plainPreview, "<!-- BEGIN-MERGED-FROM: b -->old");
   EXPECT_TRUE(page->needsRewrite);  // legacy text is repaired on read
   EXPECT_FALSE(parseCachedPage("a.json", R"({"schemaVersion":2,"content":{"text":"t"}})")->needsRewrite);

@@ -27,8 +27,8 @@ Json runLint(core::Context& ctx) {
     return diff >= 0 ? diff / 86400000 : -((-diff + 86400000 - 1) / 86400000);
   };
   std::vector<const RecordRef*> live;
-  std::unordered_map<std::string, bool> liveIds;
-  std::unordered_map<std::string, bool> trashedIds;
+  std::unordered_map<std::string_view, bool> liveIds;  // views of the set's cached pages
+  std::unordered_map<std::string_view, bool> trashedIds;
   for (const auto& r : set.all()) {
     if (r.live) {
       live.push_back(&r);
@@ -80,7 +80,7 @@ Json runLint(core::Context& ctx) {
   for (const auto* r : live) {
     const PageRecordView rec(*r->fields);
     const std::int64_t days = daysSince(*r->fields);
-    const auto counted = inbound.find(r->id);
+    const auto counted = inbound.find(std::string(r->id));
     const std::size_t in = counted != inbound.end() ? counted->second : 0;
     const Json updatedAt = storedOr(rec.updatedAtAsStored(), nullptr);
     if (rec.mergedFrom().empty() && rec.mergedInto().empty() && in == 0 && days >= kOrphanMinDays)

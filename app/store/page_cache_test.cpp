@@ -138,7 +138,7 @@ std::string uniqueSlugByScan(core::Context& ctx, const std::string& title, const
   for (const auto& page : scanFolder(ctx, pagesDirOf(library))) {
     if (!page->parsed || page->slug.empty()) continue;
     if (ignoreId && page->id == *ignoreId && PageRecordView(page->fields).idIsText()) continue;
-    taken.insert(page->slug);
+    taken.emplace(page->slug);
   }
   if (!taken.count(base)) return base;
   for (int n = 2; n <= 999; ++n)

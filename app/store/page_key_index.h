@@ -27,7 +27,7 @@ class PageKeyIndex {
  private:
   bool indexed(const CachedPage& page) const { return page.parsed && !(page.*field_).empty(); }
 
-  std::string CachedPage::*field_;
+  std::string_view CachedPage::*field_;
   // Keys view the field of the page they map to.
   std::unordered_multimap<std::string_view, const CachedPage*> pages_;
 };

@@ -8,12 +8,9 @@
 namespace tessaron::store {
 namespace {
 
-std::shared_ptr<CachedPage> page(const std::string& id, const std::string& slug) {
-  auto p = std::make_shared<CachedPage>();
-  p->parsed = true;
-  p->id = id;
-  p->slug = slug;
-  return p;
+std::shared_ptr<const CachedPage> page(const std::string& id, const std::string& slug, bool parsed = true) {
+  if (!parsed) return parseCachedPage(id + ".json", std::nullopt);
+  return parseCachedPage(id + ".json", Json{{"id", id}, {"slug", slug}}.dump());
 }
 
 // Pages sharing a key leave in either order; the index must not keep a view of a page
@@ -23,8 +20,7 @@ TEST(PageKeyIndex, PagesSharingAKeyLeaveInEitherOrder) {
     PageKeyIndex index(PageKey::kSlug);
     auto a = page("a", "same");
     auto b = page("b", "same");
-    auto unparsed = page("c", "same");
-    unparsed->parsed = false;
+    auto unparsed = page("c", "same", false);
     index.add(*a);
     index.add(*b);
     index.add(*unparsed);

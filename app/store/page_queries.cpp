@@ -38,7 +38,7 @@ FolderSnapshot snapshotOf(core::Context& ctx, const std::string& library) {
   return scanFolder(ctx, pagesDirOf(library));
 }
 
-Json summaryOf(const CachedPage& page) { return buildPageSummary(page.fields, page.summaryPreview); }
+Json summaryOf(const CachedPage& page) { return buildPageSummary(page.fields, page.summaryPreview()); }
 
 bool hasType(const Json& types, const std::string& type) {
   return std::any_of(types.begin(), types.end(), [&](const Json& t) { return t.is_string() && t.get_ref<const std::string&>() == type; });
@@ -60,7 +60,7 @@ bool matchesText(const CachedPage& page, const std::string& q, bool matchTags) {
 
 content::PageRef refOf(const CachedPage& page) {
   const PageRecordView view(page.fields);
-  content::PageRef ref{page.id, page.slug, view.title(), {}};
+  content::PageRef ref{std::string(page.id), std::string(page.slug), view.title(), {}};
   for (const auto& tag : view.tags())
     if (tag.is_string()) ref.tags.push_back(tag.get<std::string>());
   return ref;

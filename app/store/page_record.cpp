@@ -113,7 +113,9 @@ std::string plainPreview(const Json& record) { return text::utf16Prefix(PageReco
 Json buildPageSummary(const Json& record, const std::string& preview) {
   using namespace page_fields;
   const PageRecordView page(record);
-  Json s;
+  Json s = Json::object();
+  // Exact room: a library's whole list is built of these.
+  s.get_ref<Json::object_t&>().reserve(12);
   s[kId] = page.id();
   s[kSlug] = page.slug();
   s[kTitle] = page.title();

@@ -129,7 +129,7 @@ Json listAllPages(core::Context& ctx) {
   const std::vector<const CachedPage*> items = livePagesNewestFirst(pages);
   Json out = Json::array();
   out.get_ref<Json::array_t&>().reserve(items.size());
-  for (const CachedPage* page : items) out.push_back(buildPageSummary(page->fields, page->summaryPreview));
+  for (const CachedPage* page : items) out.push_back(buildPageSummary(page->fields, page->summaryPreview()));
   return out;
 }
 
@@ -198,7 +198,7 @@ std::optional<Json> findPageBySlug(core::Context& ctx, const std::string& slug) 
     if (!found || page->updatedAt > found->updatedAt) found = page.get();
   }
   if (!found) return std::nullopt;
-  return buildPageSummary(found->fields, found->summaryPreview);
+  return buildPageSummary(found->fields, found->summaryPreview());
 }
 
 std::optional<Json> readPageBySlug(core::Context& ctx, const std::string& slug) {

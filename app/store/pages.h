@@ -35,7 +35,7 @@ struct CachedPage;
 // The pages listPages lists, in the same order, as the page cache holds them: shared and
 // read-only, nothing copied or built. For callers that look at every page at once (the
 // model pipeline over a library of thousands of pages); build a PageSummary of the few
-// they keep with buildPageSummary(entry->fields, entry->summaryPreview).
+// they keep with buildPageSummary(entry->fields, entry->summaryPreview()).
 std::vector<std::shared_ptr<const CachedPage>> listPageEntries(core::Context& ctx);
 
 // The summaries without those whose groupId is `templateGroupId` (a copy when null).

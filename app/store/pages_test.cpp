@@ -268,7 +268,7 @@ TEST(Listings, SummariesTemplatesAndSlugLookup) {
   const auto entries = listPageEntries(f.ctx());
   ASSERT_EQ(entries.size(), visible.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
-    EXPECT_EQ(buildPageSummary(entries[i]->fields, entries[i]->summaryPreview), visible[i]);
+    EXPECT_EQ(buildPageSummary(entries[i]->fields, entries[i]->summaryPreview()), visible[i]);
   EXPECT_FALSE(findPageBySlug(f.ctx(), "template"));
   EXPECT_EQ((*readPageBySlug(f.ctx(), "alpha"))["id"], "a");
   // A corrupt groups.json means no template group.

@@ -18,7 +18,7 @@ namespace tessaron::store {
 struct RecordRef {
   const CachedPage* page = nullptr;
   const Json* fields = nullptr;  // the cached record without content and relations (CachedPage::fields)
-  const std::string& id;        // the page's id (the cached page's)
+  std::string_view id;          // the page's id (the cached page's)
   bool inTrashFolder = false;
   bool live = false;  // no deletedAt
   std::size_t idHash = 0;  // copies of the page's, kept in the array that lookups scan

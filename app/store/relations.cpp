@@ -137,7 +137,7 @@ Json persistRelations(core::Context& ctx, const Json& input) {
         continue;
       }
       if (target->id == sourceId) continue;
-      const std::string targetId = target->id;
+      const std::string targetId(target->id);
       Json* targetRecord = set.full(targetId);
       if (!targetRecord) continue;
       upsertRelation(ctx, *source, targetId, PageRecordView(*targetRecord).slug(), PageRecordView(*targetRecord).title(),
@@ -300,10 +300,10 @@ Json getRelatedForPage(core::Context& ctx, const std::string& slug) {
   RecordSet set(ctx, library);
   const RecordRef* page = set.bySlugLiveFirst(slug);
   if (!page) return out;
-  std::set<std::string> liveIds;
+  std::set<std::string, std::less<>> liveIds;
   for (const auto& r : set.all())
-    if (r.live) liveIds.insert(r.id);
-  std::set<std::string> outgoingTargets;
+    if (r.live) liveIds.emplace(r.id);
+  std::set<std::string, std::less<>> outgoingTargets;
   using namespace relation_fields;
   for (const auto& r : page->page->outgoingRelations()) {
     const PageRelationView relation(r);
@@ -425,14 +425,15 @@ void confirmRelation(core::Context& ctx, const std::string& relationId) {
   RecordSet set(ctx, library);
   const RecordRef* holder = holderOf(set, relationId);
   if (!holder) return;
-  Json* record = set.full(holder->id);
+  const std::string holderId(holder->id);
+  Json* record = set.full(holderId);
   if (!record) return;
   for (auto& r : PageRecord(*record).outgoingRelationsForUpdate()) {
     PageRelation relation(r);
     if (relation.id() != relationId) continue;
     if (relation.status() == "auto") return;
     relation.setStatus("auto");
-    set.markChanged(holder->id);
+    set.markChanged(holderId);
     break;
   }
   set.writeChanged();
@@ -444,7 +445,8 @@ void rejectRelation(core::Context& ctx, const std::string& relationId) {
   RecordSet set(ctx, library);
   const RecordRef* holder = holderOf(set, relationId);
   if (!holder) return;
-  Json* record = set.full(holder->id);
+  const std::string holderId(holder->id);
+  Json* record = set.full(holderId);
   if (!record) return;
   Json relation;
   Json kept = Json::array();
@@ -456,7 +458,7 @@ void rejectRelation(core::Context& ctx, const std::string& relationId) {
   const PageRelationView rejected(relation);
   if (rejected.status() != "pending") core::fail("只能拒绝 pending 关系，已确认的关系请用其他方式撤销");
   PageRecord(*record).setOutgoingRelations(kept);
-  set.markChanged(holder->id);
+  set.markChanged(holderId);
   const std::string targetId = rejected.targetId();
   auto inverse = inverseRelationType(rejected.relationType());
   Json* target = inverse && set.byId(targetId) ? set.full(targetId) : nullptr;

@@ -69,7 +69,7 @@ void SearchIndex::forEachTokenOf(const Slot& slot, Fn&& fn) const {
   // Scanning the fields one by one gives the same tokens as scanning
   // title + "\n" + tags joined by "\n" + "\n" + text: a newline always ends a run.
   TokenScratch scratch;
-  scanIndexTokens(slot.lowerTitle, scratch, fn);
+  scanIndexTokens(slot.titleLower(), scratch, fn);
   for (const std::string& tag : slot.lowerTags) scanIndexTokens(tag, scratch, fn);
   scanIndexTokens(slot.bodyLower(), scratch, fn);
 }
@@ -94,8 +94,13 @@ void SearchIndex::upsert(IndexedDocument doc, std::string fingerprint) {
   doc.sharedText.reset();
   doc.text.clear();
   slot.lowerTitle = text::toLowerSimple(doc.title);
+  if (slot.lowerTitle == doc.title) {
+    slot.lowerTitle = {};
+    slot.titleIsLower = true;
+  }
   slot.lowerTags.reserve(doc.tags.size());
   for (const std::string& tag : doc.tags) slot.lowerTags.push_back(text::toLowerSimple(tag));
+  doc.tags = {};  // matching reads the lower-cased copies only
   slot.lowerText = text::toLowerSimple(*slot.text);
   if (slot.lowerText == *slot.text) {
     slot.lowerText.clear();
@@ -215,7 +220,7 @@ std::vector<SearchResult> SearchIndex::search(std::string_view query, std::size_
     if (!slot.live) continue;
 
     const bool titleHit = std::all_of(terms.begin(), terms.end(), [&](const std::string& term) {
-      return contains(slot.lowerTitle, term);
+      return contains(slot.titleLower(), term);
     });
     const bool tagHit = std::all_of(terms.begin(), terms.end(), [&](const std::string& term) {
       return std::any_of(slot.lowerTags.begin(), slot.lowerTags.end(),
@@ -252,7 +257,7 @@ std::vector<TitleTagMatch> SearchIndex::matchTitlesAndTags(std::string_view need
     std::shared_lock lock(mutex_);
     for (const Slot& slot : slots_) {
       if (!slot.live) continue;
-      const bool inTitle = contains(slot.lowerTitle, lower);
+      const bool inTitle = contains(slot.titleLower(), lower);
       const bool inTag = std::any_of(slot.lowerTags.begin(), slot.lowerTags.end(),
                                      [&](const std::string& tag) { return contains(tag, lower); });
       if (!inTitle && !inTag) continue;
@@ -284,6 +289,19 @@ std::vector<std::string> SearchIndex::ids() const {
 std::size_t SearchIndex::size() const {
   std::shared_lock lock(mutex_);
   return count_;
+}
+
+void SearchIndex::shrinkToFit() {
+  std::unique_lock lock(mutex_);
+  slots_.shrink_to_fit();
+  for (auto& list : postings_) list.shrink_to_fit();
+  postings_.shrink_to_fit();
+}
+
+void SearchIndex::reserve(std::size_t documents) {
+  std::unique_lock lock(mutex_);
+  slots_.reserve(slots_.size() + documents);
+  slotOf_.reserve(slotOf_.size() + documents);
 }
 
 std::size_t SearchIndex::slotCount() const {

@@ -72,6 +72,11 @@ class SearchIndex {
   void remove(std::string_view id);
   // Empties everything, slots included.
   void clear();
+  // Room for this many more documents (a first fill knows how many come).
+  void reserve(std::size_t documents);
+  // Gives back the room the lists grew by and did not fill (after a first fill: grown
+  // by doubling, they hold about a quarter more than they use).
+  void shrinkToFit();
 
   // At most `limit` results. The query is trimmed, lower-cased and split at white space
   // into terms; every term must be a substring of the title (title match), of some tag
@@ -102,12 +107,15 @@ class SearchIndex {
     IndexedDocument doc;  // its `text` empty: the body is `text` below
     std::shared_ptr<const std::string> text;
     std::string fingerprint;
+    // Empty with `titleIsLower` when the title has nothing to lower-case.
     std::string lowerTitle;
+    bool titleIsLower = false;
     std::vector<std::string> lowerTags;
     // Empty with `textIsLower` when the text has nothing to lower-case (saves a copy).
     std::string lowerText;
     bool textIsLower = false;
     std::string_view bodyLower() const { return textIsLower ? std::string_view(*text) : std::string_view(lowerText); }
+    std::string_view titleLower() const { return titleIsLower ? std::string_view(doc.title) : std::string_view(lowerTitle); }
   };
 
   template <class Fn>

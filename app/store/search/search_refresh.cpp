@@ -76,6 +76,10 @@ RefreshReport SearchRefresher::refreshSome(const std::vector<PageStamp>& present
 
 RefreshReport SearchRefresher::upsertChanged(const std::vector<PageStamp>& pages, const IndexRecordReader& read) {
   RefreshReport report;
+  // A first fill reserves exactly; grown by doubling, the slots of a large library
+  // would hold up to half again as much room as they use.
+  const bool firstFill = index_.slotCount() == 0;
+  if (firstFill) index_.reserve(pages.size());
   for (const PageStamp& page : pages) {
     const std::optional<std::string> stored = index_.fingerprintOf(page.id);
     if (stored && *stored == page.fingerprint) continue;
@@ -93,6 +97,7 @@ RefreshReport SearchRefresher::upsertChanged(const std::vector<PageStamp>& pages
     index_.upsert(std::move(*doc), page.fingerprint);
     ++report.indexed;
   }
+  if (firstFill) index_.shrinkToFit();
   return report;
 }
 
