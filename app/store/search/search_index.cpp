@@ -100,14 +100,13 @@ void SearchIndex::upsert(IndexedDocument doc, std::string fingerprint) {
   }
   slot.lowerTags.reserve(doc.tags.size());
   for (const std::string& tag : doc.tags) slot.lowerTags.push_back(text::toLowerSimple(tag));
-  doc.tags = {};  // matching reads the lower-cased copies only
   slot.lowerText = text::toLowerSimple(*slot.text);
   if (slot.lowerText == *slot.text) {
     slot.lowerText.clear();
     slot.lowerText.shrink_to_fit();
     slot.textIsLower = true;
   }
-  slot.doc = std::move(doc);
+  slot.doc = SlotDocument{std::move(doc.id), std::move(doc.slug), std::move(doc.title), std::move(doc.updatedAt)};
   slot.fingerprint = std::move(fingerprint);
 
   std::unique_lock lock(mutex_);

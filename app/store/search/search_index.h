@@ -102,9 +102,16 @@ class SearchIndex {
   std::size_t postingCount(std::string_view token) const;
 
  private:
+  // What a slot keeps of its document besides the body (results name these).
+  struct SlotDocument {
+    std::string id;
+    std::string slug;
+    std::string title;
+    std::string updatedAt;
+  };
   struct Slot {
     bool live = false;
-    IndexedDocument doc;  // its `text` empty: the body is `text` below
+    SlotDocument doc;
     std::shared_ptr<const std::string> text;
     std::string fingerprint;
     // Empty with `titleIsLower` when the title has nothing to lower-case.
