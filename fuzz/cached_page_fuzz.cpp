@@ -34,5 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mustEqual(fast->summaryPreview() == slow->summaryPreview() && fast->plainPreview == slow->plainPreview, "previews");
   mustEqual(fast->text == slow->text && fast->updatedAt == slow->updatedAt, "text/updatedAt");
   mustEqual(fast->needsRewrite == slow->needsRewrite, "needsRewrite");
+  mustEqual(fast->titleLower == slow->titleLower && fast->slugLower == slow->slugLower && fast->tagsLower() == slow->tagsLower(),
+            "lower-cased fields");
   return 0;
 }

@@ -62,7 +62,7 @@ std::vector<ListedPage> listedPagesFromCache(const std::vector<std::shared_ptr<c
     page.tags = &e->tags;
     page.titleLower = e->titleLower;
     page.slugLower = e->slugLower;
-    page.tagsLower = &e->tagsLower;
+    page.tagsLower = &e->tagsLower();
     page.record = &e->fields;
     out.push_back(page);
   }

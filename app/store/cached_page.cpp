@@ -51,7 +51,12 @@ void finish(CachedPage& page, const std::optional<std::string>& summary) {
     if (tag.is_string()) page.tags.push_back(tag.get<std::string>());
   page.titleLower = lowerOf(page.title, page.ownTitleLower);
   page.slugLower = lowerOf(page.slug, page.ownSlugLower);
-  for (const auto& tag : page.tags) page.tagsLower.push_back(text::toLowerIcu(tag));
+  for (std::size_t i = 0; i < page.tags.size(); ++i) {
+    std::string lower = text::toLowerIcu(page.tags[i]);
+    if (!page.ownTagsLower && lower == page.tags[i]) continue;
+    if (!page.ownTagsLower) page.ownTagsLower.emplace(page.tags.begin(), page.tags.begin() + static_cast<std::ptrdiff_t>(i));
+    page.ownTagsLower->push_back(std::move(lower));
+  }
   page.plainPreview = text::utf16Prefix(page.text, 200);
   if (summary && *summary != page.plainPreview) page.ownSummaryPreview = *summary;
   page.needsRewrite = record.schemaVersion() != kPageSchemaVersion || needsLegacyTextRepair(page.text);

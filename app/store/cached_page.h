@@ -65,7 +65,8 @@ struct CachedPage {
   std::string_view slugLower;
   std::string ownTitleLower;
   std::string ownSlugLower;
-  std::vector<std::string> tagsLower;
+  const std::vector<std::string>& tagsLower() const { return ownTagsLower ? *ownTagsLower : tags; }
+  std::optional<std::vector<std::string>> ownTagsLower;  // set only where lower-casing changes a tag
   // readPageById would rewrite this record (old schema or legacy text); such pages are
   // read through it so the rewrite happens.
   bool needsRewrite = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <random>
 
@@ -122,6 +123,26 @@ TEST(CachedPage, DerivedFields) {
   EXPECT_FALSE(parseCachedPage("a.json", R"({"schemaVersion":2,"content":{"text":"t"}})")->needsRewrite);
   EXPECT_TRUE(parseCachedPage("a.json", R"({"schemaVersion":"2"})")->needsRewrite);
   EXPECT_FALSE(parseCachedPage("a.json", std::nullopt)->parsed);
+}
+
+TEST(CachedPage, LowerCasedFieldsForLinkMatching) {
+  const struct {
+    const char* record;
+    const char* title;
+    const char* slug;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {R"({"id":"a","title":"Ab 中","slug":"ab","tags":["y","Z","中"]})", "ab 中", "ab", {"y", "z", "中"}},
+      {R"({"id":"a","title":"ab","slug":"AB","tags":["X"]})", "ab", "ab", {"x"}},
+      {R"({"id":"a","tags":["y",3,"中"]})", "", "", {"y", "中"}},
+  };
+  for (const auto& c : cases) {
+    const auto page = parseCachedPage("a.json", c.record);
+    ASSERT_TRUE(page->parsed) << c.record;
+    EXPECT_EQ(page->titleLower, c.title) << c.record;
+    EXPECT_EQ(page->slugLower, c.slug) << c.record;
+    EXPECT_EQ(page->tagsLower(), c.tags) << c.record;
+  }
 }
 
 TEST(CachedPage, RelationsMayMentionNeverMissesAnIdTheyHold) {
