@@ -184,7 +184,7 @@ bool duplicatesEqualAllPairs() {
     for (const auto& r : set.all()) {
       if (!r.live) continue;
       slugs.push_back(store::textField(*r.fields, "slug"));
-      ids.push_back(r.id);
+      ids.emplace_back(r.id);
     }
   }
   auto s = Clock::now();
