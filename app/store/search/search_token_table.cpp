@@ -1,9 +1,18 @@
 #include "app/store/search/search_token_table.h"
 
+#include <cstring>
+
 namespace tessaron::store {
 namespace {
 
 constexpr std::size_t kInitialPairCells = 1u << 12;
+constexpr std::size_t kInitialWordCells = 1u << 12;
+
+std::uint64_t hashWord(std::string_view word) { return std::hash<std::string_view>{}(word); }
+
+std::size_t wordStart(std::uint64_t hash, std::size_t mask) {
+  return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
 
 std::uint32_t packPair(char32_t a, char32_t b) { return (static_cast<std::uint32_t>(a) << 16) | static_cast<std::uint32_t>(b); }
 
@@ -22,7 +31,9 @@ void SearchTokenTable::clear() {
   std::vector<std::uint32_t>().swap(pairKeys_);
   std::vector<std::uint32_t>().swap(pairIds_);
   pairCount_ = 0;
-  words_.clear();
+  std::vector<WordCell>().swap(wordCells_);
+  wordCount_ = 0;
+  std::string().swap(wordBytes_);
 }
 
 std::uint32_t SearchTokenTable::intern(const TokenView& token) {
@@ -36,9 +47,13 @@ std::uint32_t SearchTokenTable::intern(const TokenView& token) {
     case TokenView::Kind::CjkPair:
       return internPair(packPair(token.first, token.second));
     case TokenView::Kind::Word: {
-      const auto it = words_.find(token.word);
-      if (it != words_.end()) return it->second;
-      words_.emplace(std::string(token.word), next_);
+      if ((wordCount_ + 1) * 2 > wordCells_.size()) growWords();
+      const std::uint64_t hash = hashWord(token.word);
+      WordCell& cell = wordCells_[wordCellOf(token.word, hash)];
+      if (cell.idPlusOne != 0) return cell.idPlusOne - 1;
+      cell = WordCell{hash, wordBytes_.size(), static_cast<std::uint32_t>(token.word.size()), next_ + 1};
+      wordBytes_.append(token.word);
+      ++wordCount_;
       return next_++;
     }
   }
@@ -56,9 +71,10 @@ std::optional<std::uint32_t> SearchTokenTable::find(const TokenView& token) cons
     case TokenView::Kind::CjkPair:
       return findPair(packPair(token.first, token.second));
     case TokenView::Kind::Word: {
-      const auto it = words_.find(token.word);
-      if (it == words_.end()) return std::nullopt;
-      return it->second;
+      if (wordCells_.empty()) return std::nullopt;
+      const WordCell& cell = wordCells_[wordCellOf(token.word, hashWord(token.word))];
+      if (cell.idPlusOne == 0) return std::nullopt;
+      return cell.idPlusOne - 1;
     }
   }
   return std::nullopt;
@@ -100,6 +116,29 @@ void SearchTokenTable::growPairs() {
   }
   pairKeys_.swap(keys);
   pairIds_.swap(ids);
+}
+
+std::size_t SearchTokenTable::wordCellOf(std::string_view word, std::uint64_t hash) const {
+  const std::size_t mask = wordCells_.size() - 1;
+  for (std::size_t i = wordStart(hash, mask);; i = (i + 1) & mask) {
+    const WordCell& cell = wordCells_[i];
+    if (cell.idPlusOne == 0) return i;
+    if (cell.hash == hash && cell.length == word.size() &&
+        (word.empty() || std::memcmp(wordBytes_.data() + cell.offset, word.data(), word.size()) == 0))
+      return i;
+  }
+}
+
+void SearchTokenTable::growWords() {
+  std::vector<WordCell> cells(wordCells_.empty() ? kInitialWordCells : wordCells_.size() * 2);
+  const std::size_t mask = cells.size() - 1;
+  for (const WordCell& cell : wordCells_) {
+    if (cell.idPlusOne == 0) continue;
+    std::size_t i = wordStart(cell.hash, mask);
+    while (cells[i].idPlusOne != 0) i = (i + 1) & mask;
+    cells[i] = cell;
+  }
+  wordCells_.swap(cells);
 }
 
 }  // namespace tessaron::store
