@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/store/cached_page.h"
+#include "app/store/relation_views.h"
 
 namespace {
 
@@ -28,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mustEqual(fast->fields == slow->fields, "fields");
   mustEqual(fast->relationsPlace == slow->relationsPlace && fast->outgoingRelations() == slow->outgoingRelations(), "relations");
   mustEqual(fast->lightRecord() == slow->lightRecord(), "light record");
+  std::vector<std::pair<std::string, std::string>> visited, expected;
+  fast->visitRelations([&](std::size_t, std::string_view target, std::string_view status) { visited.emplace_back(target, status); });
+  for (const auto& relation : slow->outgoingRelations())
+    expected.emplace_back(PageRelationView(relation).targetId(), PageRelationView(relation).status());
+  mustEqual(visited == expected, "visited relations");
   mustEqual(fast->id == slow->id && fast->slug == slow->slug, "id/slug");
   mustEqual(fast->idHash == slow->idHash && fast->slugHash == slow->slugHash, "hashes");
   mustEqual(fast->safeId == slow->safeId && fast->deleted == slow->deleted, "flags");

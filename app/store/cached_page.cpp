@@ -9,6 +9,7 @@
 #include "app/store/library_files.h"
 #include "app/store/page_record.h"
 #include "app/store/page_record_view.h"
+#include "app/store/relation_views.h"
 #include "app/text/lower_case.h"
 #include "app/text/utf16.h"
 
@@ -196,6 +197,36 @@ Json CachedPage::outgoingRelations() const {
   if (packedRelations.empty()) return Json::array();
   Json relations = unpack(packedRelations);
   return relations.is_array() ? std::move(relations) : Json::array();
+}
+
+void CachedPage::visitRelations(
+    const std::function<void(std::size_t index, std::string_view targetId, std::string_view status)>& visit) const {
+  if (packedRelations.empty()) return;
+  thread_local simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(packedRelations).get(root) != simdjson::SUCCESS) {
+    // Not expected for text this file packed; the general parser then decides.
+    const Json relations = outgoingRelations();
+    for (std::size_t i = 0; i < relations.size(); ++i) {
+      const std::string target = textField(relations[i], relation_fields::kTargetId);
+      visit(i, target, textField(relations[i], relation_fields::kStatus));
+    }
+    return;
+  }
+  if (root.type() != simdjson::dom::element_type::ARRAY) return;
+  std::size_t index = 0;
+  for (const auto item : simdjson::dom::array(root)) {
+    std::string_view target, status;
+    if (item.type() == simdjson::dom::element_type::OBJECT) {
+      // A repeated key counts with its last value, as in the general parser.
+      for (const auto field : simdjson::dom::object(item)) {
+        const bool isText = field.value.type() == simdjson::dom::element_type::STRING;
+        if (field.key == relation_fields::kTargetId) target = isText ? std::string_view(field.value) : std::string_view();
+        else if (field.key == relation_fields::kStatus) status = isText ? std::string_view(field.value) : std::string_view();
+      }
+    }
+    visit(index++, target, status);
+  }
 }
 
 bool CachedPage::relationsMayMention(std::string_view needle) const {

@@ -2,6 +2,7 @@
 // A page file as the listings keep it between calls: the record without its heavy body,
 // the previews, the body text for the search index and the fields looked up most.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ struct CachedPage {
   // The stored outgoingRelations: an array, empty when absent or not an array. Parsed
   // at each call; the result is the caller's.
   Json outgoingRelations() const;
+  // Calls `visit` with the index, target id and status of each stored relation (text as
+  // PageRelationView reads it: "" when absent or not text), reading the packed text
+  // without building nodes; the views last for the call. Lint does this for every page.
+  void visitRelations(const std::function<void(std::size_t index, std::string_view targetId, std::string_view status)>& visit) const;
   // False only when no relation can mention `needle` (an id, say): a cheap filter before
   // parsing the relations of many pages.
   bool relationsMayMention(std::string_view needle) const;

@@ -7,6 +7,7 @@
 
 #include "app/store/cached_page.h"
 #include "app/store/library_files.h"
+#include "app/store/relation_views.h"
 #include "app/text/utf16.h"
 #include "app/text/utf8.h"
 
@@ -65,6 +66,8 @@ TEST(CachedPage, FastParseEqualsTheGeneralParser) {
       {"relations last", R"({"id":"a","content":{"text":"t"},"outgoingRelations":[]})", true},
       {"relations first, repeated", R"({"outgoingRelations":[1],"id":"a","outgoingRelations":[{"targetId":"b"}]})", true},
       {"relations not a list", R"({"id":"a","outgoingRelations":{"targetId":"b"}})", true},
+      {"relations with repeated and odd members",
+       R"({"id":"a","outgoingRelations":[{"targetId":"b","targetId":"c","status":5},"x",{"status":"pending","status":"auto"}]})", true},
       {"not an object", "[1,2]", false},
       {"number overflow", R"({"id":"a","n":1e400})", false},
       {"unescaped control character", "{\"id\":\"a\x01\"}", false},
@@ -84,6 +87,12 @@ TEST(CachedPage, FastParseEqualsTheGeneralParser) {
     EXPECT_EQ(fast->fields.dump(), slow->fields.dump()) << c.name;
     EXPECT_EQ(fast->relationsPlace, slow->relationsPlace) << c.name;
     EXPECT_TRUE(sameValue(fast->outgoingRelations(), slow->outgoingRelations())) << c.name;
+    // What lint reads without building nodes equals the parsed relations.
+    std::vector<std::pair<std::string, std::string>> visited, expected;
+    fast->visitRelations([&](std::size_t, std::string_view target, std::string_view status) { visited.emplace_back(target, status); });
+    for (const auto& relation : fast->outgoingRelations())
+      expected.emplace_back(PageRelationView(relation).targetId(), PageRelationView(relation).status());
+    EXPECT_EQ(visited, expected) << c.name;
     if (slow->parsed) {
       // Fields and packed relations together are the record as the general parser reads it.
       auto read = parseFileText(c.text);

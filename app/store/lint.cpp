@@ -1,7 +1,10 @@
 #include "app/store/lint.h"
 
 #include <algorithm>
+#include <functional>
 #include <future>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -50,28 +53,35 @@ Json runLint(core::Context& ctx) {
   }
 
   using page_fields::kSlug, page_fields::kTitle, page_fields::kUpdatedAt;
-  // One pass over every page's relations, each parsed once (the cache keeps them packed).
+  // One pass over every page's relations, read from the cache's packed text; a page's
+  // relations are parsed whole only when one of them dangles.
   std::size_t totalRelations = 0, totalUnresolved = 0, totalPending = 0;
-  std::unordered_map<std::string, std::size_t> inbound;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> inbound;
   std::vector<std::pair<std::string, Json>> danglingItems;
   for (const auto& r : set.all()) {
     const PageRecordView rec(*r.fields);
-    const Json relations = r.page->outgoingRelations();
-    totalRelations += relations.size();
     totalUnresolved += rec.unresolvedRelations().size();
-    for (const auto& rel : relations) {
-      const PageRelationView relation(rel);
-      totalPending += relation.status() == "pending";
-      if (!r.live) continue;
-      const std::string target = relation.targetId();
-      ++inbound[target];
-      if (liveIds.count(target) || trashedIds.count(target)) continue;
+    std::optional<Json> relations;
+    r.page->visitRelations([&](std::size_t index, std::string_view targetId, std::string_view status) {
+      ++totalRelations;
+      totalPending += status == "pending";
+      if (!r.live) return;
+      if (const auto counted = inbound.find(targetId); counted != inbound.end()) ++counted->second;
+      else inbound.emplace(targetId, 1);
+      if (liveIds.count(targetId) || trashedIds.count(targetId)) return;
+      const std::string target(targetId);
+      if (!relations) relations = r.page->outgoingRelations();
+      const PageRelationView relation((*relations)[index]);
       danglingItems.emplace_back(rec.title(),
                                  Json{{"sourceId", r.id}, {"sourceSlug", rec.slug()}, {"sourceTitle", rec.title()},
                                       {"missingTargetId", target}, {"missingTargetSlug", relation.targetSlugOrNull()},
                                       {relation_fields::kRelationType, relation.relationTypeOrNull()},
                                       {relation_fields::kConfidence, relation.confidenceOrNull()}});
-    }
+    });
   }
 
   Json orphans = Json::array(), dangling = Json::array(), stale = Json::array(), duplicates = Json::array();
@@ -80,7 +90,7 @@ Json runLint(core::Context& ctx) {
   for (const auto* r : live) {
     const PageRecordView rec(*r->fields);
     const std::int64_t days = daysSince(*r->fields);
-    const auto counted = inbound.find(std::string(r->id));
+    const auto counted = inbound.find(r->id);
     const std::size_t in = counted != inbound.end() ? counted->second : 0;
     const Json updatedAt = storedOr(rec.updatedAtAsStored(), nullptr);
     if (rec.mergedFrom().empty() && rec.mergedInto().empty() && in == 0 && days >= kOrphanMinDays)
