@@ -39,7 +39,7 @@ void finish(CachedPage& page, const std::optional<std::string>& summary) {
   const PageRecordView record(page.fields);
   page.id = textIn(page.fields, kId);
   page.slug = textIn(page.fields, kSlug);
-  page.safeId = isSafePageId(std::string(page.id));
+  page.safeId = isSafePageId(page.id);
   page.idHash = std::hash<std::string_view>{}(page.id);
   page.slugHash = std::hash<std::string_view>{}(page.slug);
   page.deleted = record.isTrashed();

@@ -46,11 +46,11 @@ std::string libraryOf(core::Context& ctx, const std::optional<std::string>& libr
 std::string pagesDirOf(const std::string& library) { return fs::joinPath(library, kPagesDir); }
 std::string trashDirOf(const std::string& library) { return fs::joinPath(library, kTrashDir); }
 
-bool isSafePageId(const std::string& id) {
+bool isSafePageId(std::string_view id) {
   if (id.empty()) return false;
-  if (id.find('/') != std::string::npos || id.find('\\') != std::string::npos) return false;
-  if (id.find("..") != std::string::npos) return false;
-  return id.find('\0') == std::string::npos;
+  if (id.find('/') != std::string_view::npos || id.find('\\') != std::string_view::npos) return false;
+  if (id.find("..") != std::string_view::npos) return false;
+  return id.find('\0') == std::string_view::npos;
 }
 
 std::string pageFilePath(const std::string& folder, const std::string& id) {

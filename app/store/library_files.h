@@ -7,6 +7,7 @@
 // path (pageFilePath throws for it; listings skip such records).
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/core/context.h"
 #include "app/core/json.h"
@@ -27,7 +28,7 @@ std::string pagesDirOf(const std::string& library);
 std::string trashDirOf(const std::string& library);
 
 // True when the id may name a file: non-empty, no "/", "\\", ".." and no NUL.
-bool isSafePageId(const std::string& id);
+bool isSafePageId(std::string_view id);
 // folder + "/" + id + ".json"; throws core::CommandError for an unsafe id.
 std::string pageFilePath(const std::string& folder, const std::string& id);
 

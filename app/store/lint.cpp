@@ -15,6 +15,7 @@
 #include "app/store/page_record_view.h"
 #include "app/store/record_set.h"
 #include "app/store/relation_views.h"
+#include "app/text/text_hash.h"
 
 namespace tessaron::store {
 
@@ -56,11 +57,7 @@ Json runLint(core::Context& ctx) {
   // One pass over every page's relations, read from the cache's packed text; a page's
   // relations are parsed whole only when one of them dangles.
   std::size_t totalRelations = 0, totalUnresolved = 0, totalPending = 0;
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> inbound;
+  std::unordered_map<std::string, std::size_t, text::TextHash, std::equal_to<>> inbound;
   std::vector<std::pair<std::string, Json>> danglingItems;
   for (const auto& r : set.all()) {
     const PageRecordView rec(*r.fields);

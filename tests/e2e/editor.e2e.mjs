@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { renameSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, screenshotBothThemes, startServer } from "./harness.mjs";
+import { launchBrowser, openApp, screenshotBothThemes, startServer } from "./harness.mjs";
 import { coreOf, libraryDirOf } from "./pages/core.mjs";
 import { EditorPage } from "./pages/editor.mjs";
 import { EntryPage } from "./pages/entry.mjs";
@@ -26,9 +26,7 @@ describe("page editor", () => {
   });
 
   async function openEditor(id, context = browser) {
-    const page = await context.newPage({ viewport: { width: 1280, height: 820 } });
-    page.on("pageerror", (e) => assert.fail(`script error in the page: ${e.message}`));
-    await page.goto(server.url);
+    const page = await openApp(context, server);
     const editor = new EditorPage(page, server.origin);
     if (id) await editor.gotoEdit(id);
     else await editor.gotoNew();

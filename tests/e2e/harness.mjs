@@ -1,6 +1,7 @@
 // Shared set-up for end-to-end tests: a real `tessaron-service` (test mode) and a
 // `tessaron serve` on temporary data folders, Debian's headless Chromium driven by
 // playwright-core, axe-core for accessibility, screenshots in both themes.
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -132,6 +133,15 @@ export async function startServer({ library = true, serviceUrl, keyring, dataDir
       if (ownDir) rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+// A new tab of `browser` (or of a browser context) on the app's start address, failing
+// the running test on any script error in the page.
+export async function openApp(browser, server) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
+  page.on("pageerror", (e) => assert.fail(`script error in the page: ${e.message}`));
+  await page.goto(server.url);
+  return page;
 }
 
 export async function launchBrowser() {

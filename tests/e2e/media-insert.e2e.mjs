@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, screenshotBothThemes, seriousA11yViolations, startServer } from "./harness.mjs";
+import { launchBrowser, openApp, screenshotBothThemes, seriousA11yViolations, startServer } from "./harness.mjs";
 import { coreOf } from "./pages/core.mjs";
 import { EditorPage } from "./pages/editor.mjs";
 import { EntryPage } from "./pages/entry.mjs";
@@ -31,9 +31,7 @@ describe("media in the editor", () => {
   });
 
   async function newPage(title) {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
-    page.on("pageerror", (e) => assert.fail(`script error in the page: ${e.message}`));
-    await page.goto(server.url);
+    const page = await openApp(browser, server);
     const editor = new EditorPage(page, server.origin);
     await editor.gotoNew();
     await editor.title().fill(title);

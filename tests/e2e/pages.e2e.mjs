@@ -2,7 +2,7 @@
 // with [[, following page and heading links, deleting.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, screenshotBothThemes, startServer } from "./harness.mjs";
+import { launchBrowser, openApp, screenshotBothThemes, startServer } from "./harness.mjs";
 import { coreOf } from "./pages/core.mjs";
 import { EditorPage } from "./pages/editor.mjs";
 import { EntryPage } from "./pages/entry.mjs";
@@ -24,9 +24,7 @@ describe("pages", () => {
   });
 
   async function newPage() {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
-    page.on("pageerror", (e) => assert.fail(`script error in the page: ${e.message}`));
-    await page.goto(server.url);
+    const page = await openApp(browser, server);
     return page;
   }
 

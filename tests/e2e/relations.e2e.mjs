@@ -2,7 +2,7 @@
 // was not found, merges and splits, annotations, pages created from a link.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, screenshotBothThemes, startServer } from "./harness.mjs";
+import { launchBrowser, openApp, screenshotBothThemes, startServer } from "./harness.mjs";
 import { coreOf } from "./pages/core.mjs";
 import { EntryPage } from "./pages/entry.mjs";
 import { makePage, relate } from "./pages/library.mjs";
@@ -22,9 +22,7 @@ describe("page view: relations and merges", () => {
   });
 
   async function open(slug) {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
-    page.on("pageerror", (e) => assert.fail(`script error in the page: ${e.message}`));
-    await page.goto(server.url);
+    const page = await openApp(browser, server);
     const entry = new EntryPage(page, server.origin);
     await entry.goto(slug);
     return { page, entry };

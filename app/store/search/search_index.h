@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/store/search/search_token_table.h"
+#include "app/text/text_hash.h"
 
 namespace tessaron::store {
 
@@ -131,11 +132,7 @@ class SearchIndex {
 
   mutable std::shared_mutex mutex_;
   std::vector<Slot> slots_;
-  struct IdHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::uint32_t, IdHash, std::equal_to<>> slotOf_;
+  std::unordered_map<std::string, std::uint32_t, text::TextHash, std::equal_to<>> slotOf_;
   SearchTokenTable tokens_;
   std::vector<std::vector<std::uint32_t>> postings_;  // by token id
   std::size_t count_ = 0;
